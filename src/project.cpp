@@ -1,0 +1,160 @@
+// The driver: loads Data.txt into the series store, echoes and lists the
+// observations, and runs the menu loop until the user stops.
+#include <ctype.h>
+#include <errno.h>
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <iostream>
+#include <limits>
+
+#include "timeseries.h"
+
+static const char datafile[] = "Data.txt";
+
+// Stops the load with a message naming the data file; the run's status is 1.
+static int failure(const char* problem, FILE* f) {
+  std::cout.flush();
+  std::cerr << "timeseries: " << datafile << ": " << problem << std::endl;
+  if (f)
+    fclose(f);
+  return 1;
+}
+
+// Reads an integer as "%d" does (blanks skipped, an optional sign, digits),
+// but saturates instead of overflowing so that any header is range-checked.
+static bool readinteger(FILE* f, long long& v) {
+  const long long limit = 1000000000000LL;
+  int c;
+  do
+    c = getc(f);
+  while (c != EOF && isspace(c));
+  bool negative = c == '-';
+  if (c == '+' || c == '-')
+    c = getc(f);
+  if (c == EOF || !isdigit(c)) {
+    if (c != EOF)
+      ungetc(c, f);
+    return false;
+  }
+  for (v = 0; c != EOF && isdigit(c); c = getc(f))
+    v = v < limit ? v * 10 + (c - '0') : limit;
+  if (c != EOF)
+    ungetc(c, f);
+  if (negative)
+    v = -v;
+  return true;
+}
+
+// The header: period, count and years, then the start time. Returns what is
+// wrong with it, or nullptr.
+static const char* readheader(FILE* f, int& period, int& count, int& years, float& start) {
+  long long p, n, y;
+  if (!readinteger(f, p) || !readinteger(f, n) || !readinteger(f, y) ||
+      fscanf(f, "%f", &start) != 1)
+    return ferror(f) ? strerror(errno) : "the header is not three integers and a start time";
+  if (p < 1 || p > capacity)
+    return "the period must be from 1 to 100";
+  if (n < 0 || n > capacity)
+    return "the count of observations must be from 0 to 100";
+  if (y < std::numeric_limits<int>::min() || y > std::numeric_limits<int>::max())
+    return "the number of years is out of range";
+  period = (int)p;
+  count = (int)n;
+  years = (int)y;
+  return nullptr;
+}
+
+// Reads the observations, echoing the logarithm of each as it arrives.
+// Returns the number of the first one that cannot be read, or 0.
+static int readvalues(FILE* f, float values[], float seasonalavg[], int count) {
+  for (int i = 0; i < count; i++) {
+    if (fscanf(f, "%f", &values[i]) != 1)
+      return i + 1;
+    std::cout << logf(values[i]) << std::endl;
+    seasonalavg[i] = 0;
+  }
+  return 0;
+}
+
+void printr(const float values[], int count) {
+  std::cout << "\nThe observations are" << std::endl;
+  for (int i = 0; i < count; i++)
+    std::cout << values[i] << "        " << std::endl;
+}
+
+// Choice 2, and the middle of choice 3.
+static void seasonalpart(const float values[], float seasonalavg[], int count, int period,
+                         int years) {
+  if (period == 1)
+    std::cout << "Seasonal component is not present in yearly data" << std::endl;
+  else
+    seasonal(values, seasonalavg, count, period, years);
+}
+
+// A menu answer that is not an integer is a wrong choice; the rest of its line
+// is dropped so that the next prompt does not read it again. False at end of
+// input.
+static bool readchoice(int& choice) {
+  if (endofinput())
+    return false;
+  if (!(std::cin >> choice)) {
+    choice = 0;
+    std::cin.clear();
+    std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return true;
+}
+
+static const char menu[] =
+    "1-To compute trend values\n 2To compute seasonal indices \n3-to get time series analysis of "
+    "the given data";
+
+int main() {
+  int period = 1, count = 0, years = 0;
+  float times[capacity], values[capacity];
+  float trendvalues[capacity] = {}, seasonalavg[capacity] = {};
+
+  FILE* f = fopen(datafile, "r");
+  if (!f)
+    return failure(strerror(errno), nullptr);
+  if (const char* problem = readheader(f, period, count, years, times[0]))
+    return failure(problem, f);
+  for (int i = 0; i < count; i++)
+    times[i] = (float)((double)i / period + times[0]);
+  if (int bad = readvalues(f, values, seasonalavg, count)) {
+    char problem[80];
+    snprintf(problem, sizeof problem, "observation %d of %d is missing or not a number", bad,
+             count);
+    return failure(ferror(f) ? strerror(errno) : problem, f);
+  }
+  printr(values, count);
+
+  // A failed console (end of input) ends the run as if the user had stopped.
+  int choice;
+  char answer;
+  do {
+    std::cout << menu << std::endl;
+    if (!readchoice(choice))
+      break;
+    if (choice == 1) {
+      trend(values, times, trendvalues, count);
+    } else if (choice == 2) {
+      seasonalpart(values, seasonalavg, count, period, years);
+    } else if (choice == 3) {
+      trend(values, times, trendvalues, count);
+      if (std::cin) {
+        seasonalpart(values, seasonalavg, count, period, years);
+        error(values, trendvalues, seasonalavg, count, period);
+      }
+    } else {
+      std::cout << "Wrong choice" << std::endl;
+    }
+    if (!std::cin)
+      break;
+    std::cout << "Do you wish to continue . Press 'y' for Yes or 'n' for No" << std::endl;
+  } while (std::cin >> answer && answer == 'y');
+  fclose(f);
+  return 0;
+}

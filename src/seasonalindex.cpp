@@ -1,0 +1,49 @@
+// Centred moving averages over one year of periods, and seasonal indices.
+#include <iostream>
+
+#include "timeseries.h"
+
+// Centred k-term moving averages of y[0..n-1]: the plain averages ma[i] are
+// centred by averaging neighbours and placed from position k/2 on. Only the
+// n - k centred positions are written.
+void movingaverage(const float y[], float out[], int n, int k) {
+  float ma[capacity];
+  for (int i = 0; i <= n - k; i++) {
+    float sum = 0;
+    for (int j = i; j < i + k; j++)
+      sum = (float)((double)sum + y[j]);
+    ma[i] = (float)((double)sum / k);
+  }
+  for (int i = 0; i < n - k; i++)
+    out[i + k / 2] = (float)(((double)ma[i] + ma[i + 1]) / 2);
+}
+
+// Averages the centred moving averages season by season into seasonalavg
+// (kept unscaled for the residual listing) and returns their total. Each
+// season has one position left unsmoothed, hence the divisor years - 1.
+static float seasonavgs(const float cma[], float seasonalavg[], int n, int k, int years) {
+  float total = 0;
+  for (int s = 0; s < k; s++) {
+    float sum = 0;
+    for (int j = s; j < n; j += k)
+      sum = (float)((double)sum + cma[j]);
+    seasonalavg[s] = (float)((double)sum / ((double)years - 1));
+    total = (float)((double)total + seasonalavg[s]);
+  }
+  return total;
+}
+
+void seasonal(const float values[], float seasonalavg[], int n, int k, int years) {
+  float cma[capacity] = {};
+  movingaverage(values, cma, n, k);
+  std::cout << "\n" << k << " Month Moving Averages are as follows: " << std::endl;
+  for (int i = 0; i < n; i++)
+    std::cout << cma[i] << std::endl;
+  float total = seasonavgs(cma, seasonalavg, n, k, years);
+  // Scaled so that the indices add up to 100 per season.
+  float factor = (float)((double)(100 * k) / total);
+  std::cout << std::endl;
+  std::cout << "\nThe computed seasonal indices are:" << std::endl;
+  for (int s = 0; s < k; s++)
+    std::cout << (float)((double)seasonalavg[s] * factor) << std::endl;
+}
