@@ -102,7 +102,8 @@ void askforecast(const float coef[][3], const float sad[], float min, float mean
     return;
   }
   float h = (float)(((double)t - mean) * 12);
-  std::cout << "The forecasted value is " << forecast(coef, sad, min, h) << std::endl;
+  float F = forecast(coef, sad, min, h);  // may print the trace line first
+  std::cout << "The forecasted value is " << F << std::endl;
 }
 
 }  // namespace

@@ -6,9 +6,11 @@ It follows the rules of the dialogue and of the float arithmetic directly:
 float32 storage through C casts, double evaluation of every expression, the
 run-time libm for logf/expf/powf and strtof for reading numbers.
 
-    oracle.py DATA INPUT    prints the expected standard output of a run in a
-                            directory whose Data.txt is DATA, with INPUT on
-                            the console, and exits with the expected status.
+    oracle.py run DATA INPUT   prints the expected standard output of a run in
+                               a directory whose Data.txt is DATA, with INPUT
+                               on the console.
+    oracle.py check CASE...    compares each successful case file with the
+                               model; exits 1 when one differs.
 """
 import ctypes
 import math
@@ -321,6 +323,49 @@ def run(data, console_text):
     return "".join(r.out)
 
 
+def sections(text):
+    out, name = {}, None
+    for line in text.splitlines(keepends=True):
+        if line.startswith("=== "):
+            name = line[4:].rstrip("\n")
+            out[name] = ""
+        elif name is not None:
+            out[name] += line
+    return out
+
+
+def check(paths):
+    """Compares every successful case with the model; returns the mismatches."""
+    bad = 0
+    for path in paths:
+        with open(path) as f:
+            s = sections(f.read())
+        if "Data.txt" not in s or s.get("status", "0\n") != "0\n":
+            continue
+        console = s["input -n"][:-1] if "input -n" in s else s.get("input", "")
+        if run(s["Data.txt"], console) != s.get("stdout", ""):
+            print("differs from the model:", path)
+            bad += 1
+    return bad
+
+
+def makecase(path, comment, data, console):
+    with open(path, "w") as f:
+        f.write("".join("# %s\n" % c for c in comment.splitlines()))
+        f.write("=== Data.txt\n" + data)
+        if console.endswith("\n") or not console:
+            f.write("=== input\n" + console)
+        else:
+            f.write("=== input -n\n" + console + "\n")
+        f.write("=== stdout\n" + run(data, console))
+
+
 if __name__ == "__main__":
-    with open(sys.argv[1]) as d, open(sys.argv[2]) as i:
-        sys.stdout.write(run(d.read(), i.read()))
+    cmd, args = sys.argv[1], sys.argv[2:]
+    if cmd == "run":
+        with open(args[0]) as d, open(args[1]) as i:
+            sys.stdout.write(run(d.read(), i.read()))
+    elif cmd == "check":
+        sys.exit(1 if check(args) else 0)
+    else:
+        sys.exit("usage: oracle.py run DATA INPUT | check CASE...")
