@@ -59,8 +59,12 @@ TEST(Linear, RecoversExactLines) {
       {"yearly", {-12, 0, 12}, 20, 0.75f, 0, 0},
       {"quarterly", {-4.5f, -1.5f, 1.5f, 4.5f}, 100, -2, 0, 0},
       {"uncentred", {0, 12, 24, 36, 48}, 3, 0.5f, 0, 0},
-      {"monthly", {-5.5f, -4.5f, -3.5f, -2.5f, -1.5f, -0.5f, 0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f},
-       7.25f, 1.125f, 0, 0},
+      {"monthly",
+       {-5.5f, -4.5f, -3.5f, -2.5f, -1.5f, -0.5f, 0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f},
+       7.25f,
+       1.125f,
+       0,
+       0},
   };
   for (const auto& e : cases) {
     Series y = polynomial(e);
@@ -109,6 +113,27 @@ TEST(Quadratic, TwoObservationsAreSingular) {
     Fit line = fitline(y, X);
     EXPECT_EQ(line.F[0], 10);
     EXPECT_EQ(line.F[1], 20);
+  }
+}
+
+// Two monthly observations whose coded times are not exact opposites (start
+// 2000.3): D is only a rounding residue, the coefficients are finite and c is
+// very large. Evaluating in float instead of double changes all three. The
+// expected floats were worked out with an independent model of the roundings.
+TEST(Quadratic, RoundingResidueOfD) {
+  Series X = {-0x1.008p-1f, 0x1.ff8p-2f};
+  struct {
+    Series y;
+    float a, b, c;
+  } cases[] = {
+      {{10, 20}, 0x1.af466ep+10f, 0x1.3e7032p+3f, -0x1.ab1b66p+12f},
+      {{3.5f, 1.25f}, -0x1.7e623ap+8f, -0x1.20bfa4p+1f, 0x1.8061e6p+10f},
+  };
+  for (const auto& e : cases) {
+    Fit f = fitparabola(e.y, X);
+    EXPECT_EQ(f.coef[0], e.a);
+    EXPECT_EQ(f.coef[1], e.b);
+    EXPECT_EQ(f.coef[2], e.c);
   }
 }
 

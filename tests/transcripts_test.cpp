@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -44,21 +45,12 @@ std::map<std::string, std::string> sections(const std::string& text) {
   return out;
 }
 
-std::vector<std::string> casenames() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(CASES_DIR))
-    if (e.path().extension() == ".case")
-      names.push_back(e.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-class Transcript : public testing::TestWithParam<std::string> {};
-
-TEST_P(Transcript, Matches) {
-  auto s = sections(slurp(fs::path(CASES_DIR) / (GetParam() + ".case")));
-  fs::path dir = fs::temp_directory_path() / ("timeseries-" + GetParam() + "-" +
-                                              std::to_string(getpid()));
+// Runs one case file.
+void runcase(const fs::path& file) {
+  auto s = sections(slurp(file));
+  std::string name = file.stem().string();
+  fs::path dir =
+      fs::temp_directory_path() / ("timeseries-" + name + "-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   if (s.count("Data.txt"))
@@ -70,8 +62,7 @@ TEST_P(Transcript, Matches) {
     input.pop_back();
   spill(dir / "input", input);
 
-  std::string cmd = "cd '" + dir.string() + "' && timeout 10 '" PROGRAM
-                    "' <input >stdout 2>stderr";
+  std::string cmd = "cd '" + dir.string() + "' && timeout 10 '" PROGRAM "' <input >stdout 2>stderr";
   int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   int code = WEXITSTATUS(status);
@@ -81,15 +72,28 @@ TEST_P(Transcript, Matches) {
   EXPECT_EQ(slurp(dir / "stderr"), s["stderr"]);
   std::string want = s.count("status") ? s["status"] : "0\n";
   EXPECT_EQ(std::to_string(code) + "\n", want);
-  if (!HasFailure())
+  if (!testing::Test::HasFailure())
     fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Transcript, testing::ValuesIn(casenames()),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+class CaseTest : public testing::Test {
+ public:
+  explicit CaseTest(fs::path file) : file_(std::move(file)) {}
+  void TestBody() override { runcase(file_); }
+
+ private:
+  fs::path file_;
+};
 
 }  // namespace
+
+// Each argument is a case file; each becomes a test of its own.
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; i++) {
+    fs::path file = argv[i];
+    testing::RegisterTest("Transcript", file.stem().string().c_str(), nullptr, nullptr, __FILE__,
+                          __LINE__, [file]() -> testing::Test* { return new CaseTest(file); });
+  }
+  return RUN_ALL_TESTS();
+}
