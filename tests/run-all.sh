@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the suite under gcc and clang at -O0, -O2 and
+# -O3 (and for x86-64-v3 where the CPU has FMA), the suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, a seeded fuzz run of the
+# sanitized program, and two mutants that the suite must reject.
+#
+#   tests/run-all.sh            everything (a few minutes)
+#   FUZZ_RUNS=200000 FUZZ_SEED=7 tests/run-all.sh    a longer fuzz run
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=${BUILD_ROOT:-$root/build-tests}
+jobs=$(nproc)
+export ASAN_OPTIONS=exitcode=86:detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:exitcode=87:print_stacktrace=1
+fma=no
+grep -qw fma /proc/cpuinfo && fma=yes
+
+say() { printf '\n== %s\n' "$*"; }
+
+# build NAME SOURCE CXX [cmake args...]: configures and builds into $out/NAME.
+build() {
+  local name=$1 src=$2 cxx=$3
+  shift 3
+  CXX=$cxx cmake -S "$src" -B "$out/$name" -DCMAKE_CXX_COMPILER="$cxx" "$@" >/dev/null
+  cmake --build "$out/$name" -j "$jobs" >/dev/null
+}
+
+# suite NAME: runs the suite of build NAME, showing the whole log on failure.
+suite() {
+  local log="$out/$1.log"
+  if ctest --test-dir "$out/$1" -j "$jobs" --output-on-failure >"$log" 2>&1; then
+    tail -n 3 "$log"
+  else
+    cat "$log"
+    return 1
+  fi
+}
+
+say "expected transcripts agree with the independent model"
+python3 tests/oracle.py check tests/cases/*.case
+
+for cxx in g++ clang++; do
+  for type in Debug RelWithDebInfo Release; do
+    say "suite: $cxx $type"
+    build "$cxx-$type" "$root" "$cxx" -DCMAKE_BUILD_TYPE="$type"
+    suite "$cxx-$type"
+  done
+  if [ $fma = yes ]; then
+    say "suite: $cxx Release -march=x86-64-v3"
+    build "$cxx-v3" "$root" "$cxx" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-march=x86-64-v3
+    suite "$cxx-v3"
+  fi
+done
+
+say "suite: clang++ with AddressSanitizer and UndefinedBehaviorSanitizer"
+build asan "$root" clang++ -DCMAKE_BUILD_TYPE=Debug -DTIMESERIES_SANITIZE=ON
+suite asan
+
+say "fuzz: sanitized program"
+(cd "$out" && python3 "$root/tests/fuzz.py" "$out/asan/timeseries" --oracle \
+  --runs "${FUZZ_RUNS:-4000}" --seed "${FUZZ_SEED:-1}")
+
+# A mutant: a copy of the sources changed by a sed expression, which the
+# suite must fail on.
+mutant() {
+  local name=$1 file=$2 expr=$3
+  shift 3
+  rm -rf "$out/$name-src"
+  mkdir -p "$out/$name-src"
+  cp -r CMakeLists.txt src tests bench "$out/$name-src/"
+  sed -i "$expr" "$out/$name-src/"$file
+  build "$name" "$out/$name-src" g++ -DCMAKE_BUILD_TYPE=Release "$@"
+  if suite "$name" >/dev/null 2>&1; then
+    echo "the suite passed a build with $name: it must fail" >&2
+    exit 1
+  fi
+  echo "the suite rejects $name"
+}
+
+say "mutants the suite must reject"
+mutant "float-evaluation" 'src/*.cpp' 's/double/float/g'
+if [ $fma = yes ]; then
+  mutant "fused-multiply-add" CMakeLists.txt 's/-ffp-contract=off/-ffp-contract=fast/' \
+    -DCMAKE_CXX_FLAGS=-march=x86-64-v3
+fi
+
+say "all tests passed"
