@@ -101,8 +101,7 @@ static bool readchoice(int& choice) {
     return false;
   if (!(std::cin >> choice)) {
     choice = 0;
-    std::cin.clear();
-    std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    dropline();
   }
   return true;
 }
@@ -143,6 +142,7 @@ int main() {
     } else if (choice == 2) {
       seasonalpart(values, seasonalavg, count, period, years);
     } else if (choice == 3) {
+      // The forecast question may meet the end of input, which ends the run.
       trend(values, times, trendvalues, count);
       if (std::cin) {
         seasonalpart(values, seasonalavg, count, period, years);

@@ -26,8 +26,11 @@ void seasonal(const float values[], float seasonalavg[], int n, int k, int years
 void error(const float values[], const float trendvalues[], const float seasonalavg[], int n,
            int k);
 
-// Console helper shared by the dialogues: skips white space and tells whether
-// the console input has ended.
+// Console helpers shared by the dialogues. endofinput skips white space and
+// tells whether the console input has ended, leaving the console failed so
+// that the run ends; dropline clears a failed read and discards the rest of
+// its line.
 bool endofinput();
+void dropline();
 
 #endif

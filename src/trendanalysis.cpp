@@ -97,8 +97,7 @@ void askforecast(const float coef[][3], const float sad[], float min, float mean
   float t;
   if (!(std::cin >> t)) {
     std::cout << "The forecast time must be a number" << std::endl;
-    std::cin.clear();
-    std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    dropline();
     return;
   }
   float h = (float)(((double)t - mean) * 12);
@@ -114,6 +113,11 @@ bool endofinput() {
     return true;
   }
   return false;
+}
+
+void dropline() {
+  std::cin.clear();
+  std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
 }
 
 void trend(const float values[], const float times[], float trendvalues[], int n) {

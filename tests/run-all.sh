@@ -37,18 +37,22 @@ suite() {
   fi
 }
 
+say "formatting"
+clang-format --dry-run --Werror src/*.cpp src/*.h tests/*.cpp bench/*.cpp
+
 say "expected transcripts agree with the independent model"
 python3 tests/oracle.py check tests/cases/*.case
 
 for cxx in g++ clang++; do
   for type in Debug RelWithDebInfo Release; do
     say "suite: $cxx $type"
-    build "$cxx-$type" "$root" "$cxx" -DCMAKE_BUILD_TYPE="$type"
+    build "$cxx-$type" "$root" "$cxx" -DCMAKE_BUILD_TYPE="$type" -DCMAKE_CXX_FLAGS=-Werror
     suite "$cxx-$type"
   done
   if [ $fma = yes ]; then
     say "suite: $cxx Release -march=x86-64-v3"
-    build "$cxx-v3" "$root" "$cxx" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-march=x86-64-v3
+    build "$cxx-v3" "$root" "$cxx" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_CXX_FLAGS="-march=x86-64-v3 -Werror"
     suite "$cxx-v3"
   fi
 done
