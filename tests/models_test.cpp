@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "timeseries.h"
@@ -16,21 +15,11 @@ struct Fit {
   float F[capacity];
 };
 
-Fit fitline(const Series& y, const Series& X) {
-  Fit f{};
-  linear(y.data(), f.F, X.data(), f.coef, (int)y.size());
-  return f;
-}
+using Model = void (*)(const float y[], float F[], const float X[], float coef[], int n);
 
-Fit fitparabola(const Series& y, const Series& X) {
+Fit fit(Model model, const Series& y, const Series& X) {
   Fit f{};
-  quadratic(y.data(), f.F, X.data(), f.coef, (int)y.size());
-  return f;
-}
-
-Fit fitcurve(const Series& y, const Series& X) {
-  Fit f{};
-  exponential(y.data(), f.F, X.data(), f.coef, (int)y.size());
+  model(y.data(), f.F, X.data(), f.coef, (int)y.size());
   return f;
 }
 
@@ -39,7 +28,7 @@ Fit fitcurve(const Series& y, const Series& X) {
 struct Exact {
   const char* name;
   Series X;
-  float a, b, c;  // line / parabola: a + bX + cX^2; curve: A * B^X with A=a, B=b
+  float a, b, c;  // y = a + bX + cX^2
   float ulps;     // allowed distance of each coefficient, in units of the last place
 };
 
@@ -68,7 +57,7 @@ TEST(Linear, RecoversExactLines) {
   };
   for (const auto& e : cases) {
     Series y = polynomial(e);
-    Fit f = fitline(y, e.X);
+    Fit f = fit(linear, y, e.X);
     EXPECT_EQ(f.coef[0], e.a) << e.name;
     EXPECT_EQ(f.coef[1], e.b) << e.name;
     EXPECT_EQ(calc(y.data(), f.F, (int)y.size()), 0) << e.name;
@@ -84,7 +73,7 @@ TEST(Quadratic, RecoversExactParabolas) {
   };
   for (const auto& e : cases) {
     Series y = polynomial(e);
-    Fit f = fitparabola(y, e.X);
+    Fit f = fit(quadratic, y, e.X);
     EXPECT_LE(ulpsapart(f.coef[0], e.a), e.ulps) << e.name;
     EXPECT_LE(ulpsapart(f.coef[1], e.b), e.ulps) << e.name;
     EXPECT_EQ(f.coef[2], e.c) << e.name;
@@ -97,7 +86,7 @@ TEST(Quadratic, RecoversExactParabolas) {
 // longer give the line back, so the parabola is not the line.
 TEST(Quadratic, SkewedTimesDoNotGiveTheLineBack) {
   Series X = {-3, 1, 2}, y = {1, 5, 6};  // y = 4 + X, exactly
-  Fit line = fitline(y, X), parabola = fitparabola(y, X);
+  Fit line = fit(linear, y, X), parabola = fit(quadratic, y, X);
   EXPECT_EQ(line.coef[0], 4);
   EXPECT_EQ(line.coef[1], 1);
   EXPECT_NE(parabola.coef[2], 0);
@@ -107,10 +96,10 @@ TEST(Quadratic, SkewedTimesDoNotGiveTheLineBack) {
 TEST(Quadratic, TwoObservationsAreSingular) {
   for (Series X : {Series{-6, 6}, Series{-1.5f, 1.5f}}) {
     Series y = {10, 20};
-    Fit f = fitparabola(y, X);
+    Fit f = fit(quadratic, y, X);
     EXPECT_TRUE(std::isnan(f.F[0]) && std::isnan(f.F[1]));
     EXPECT_TRUE(std::isnan(calc(y.data(), f.F, 2)));
-    Fit line = fitline(y, X);
+    Fit line = fit(linear, y, X);
     EXPECT_EQ(line.F[0], 10);
     EXPECT_EQ(line.F[1], 20);
   }
@@ -130,7 +119,7 @@ TEST(Quadratic, RoundingResidueOfD) {
       {{3.5f, 1.25f}, -0x1.7e623ap+8f, -0x1.20bfa4p+1f, 0x1.8061e6p+10f},
   };
   for (const auto& e : cases) {
-    Fit f = fitparabola(e.y, X);
+    Fit f = fit(quadratic, e.y, X);
     EXPECT_EQ(f.coef[0], e.a);
     EXPECT_EQ(f.coef[1], e.b);
     EXPECT_EQ(f.coef[2], e.c);
@@ -150,7 +139,7 @@ TEST(Exponential, RecoversExactCurves) {
     Series y;
     for (float x : c.X)
       y.push_back(c.A * std::pow(c.B, x));
-    Fit f = fitcurve(y, c.X);
+    Fit f = fit(exponential, y, c.X);
     EXPECT_NEAR(f.coef[0], c.A, 4e-6 * c.A);
     EXPECT_NEAR(f.coef[1], c.B, 4e-7);
     EXPECT_LT(calc(y.data(), f.F, (int)y.size()), 1e-4 * c.A * y.size());
@@ -159,7 +148,7 @@ TEST(Exponential, RecoversExactCurves) {
 
 TEST(Exponential, NonPositiveObservationsGiveNoNumber) {
   Series X = {-6, 6}, y = {0, -1};
-  Fit f = fitcurve(y, X);
+  Fit f = fit(exponential, y, X);
   EXPECT_FALSE(std::isfinite(calc(y.data(), f.F, 2)));
 }
 
@@ -172,7 +161,7 @@ TEST(Calc, SumsAbsoluteDeviations) {
 
 TEST(Linear, OneObservationHasNoLine) {
   Series y = {5}, X = {0};
-  Fit f = fitline(y, X);
+  Fit f = fit(linear, y, X);
   EXPECT_TRUE(std::isnan(calc(y.data(), f.F, 1)));
 }
 

@@ -7,15 +7,14 @@
 // without a Data.txt section runs where there is none.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace fs = std::filesystem;
 
