@@ -22,14 +22,22 @@ static int failure(const char* problem, FILE* f) {
   return 1;
 }
 
-// Reads an integer as "%d" does (blanks skipped, an optional sign, digits),
-// but saturates instead of overflowing so that any header is range-checked.
-static bool readinteger(FILE* f, long long& v) {
-  const long long limit = 1000000000000LL;
+// Skips white space in the data file.
+static void skipblanks(FILE* f) {
   int c;
   do
     c = getc(f);
   while (c != EOF && isspace(c));
+  if (c != EOF)
+    ungetc(c, f);
+}
+
+// Reads an integer as "%d" does (blanks skipped, an optional sign, digits),
+// but saturates instead of overflowing so that any header is range-checked.
+static bool readinteger(FILE* f, long long& v) {
+  const long long limit = 1000000000000LL;
+  skipblanks(f);
+  int c = getc(f);
   bool negative = c == '-';
   if (c == '+' || c == '-')
     c = getc(f);
@@ -67,15 +75,41 @@ static const char* readheader(FILE* f, int& period, int& count, int& years, floa
 }
 
 // Reads the observations, echoing the logarithm of each as it arrives.
-// Returns the number of the first one that cannot be read, or 0.
-static int readvalues(FILE* f, float values[], float seasonalavg[], int count) {
+// Returns the number of the first one that cannot be read, or 0; at is then
+// where it starts in the file, or -1 where the file cannot tell.
+static int readvalues(FILE* f, float values[], float seasonalavg[], int count, long& at) {
   for (int i = 0; i < count; i++) {
+    skipblanks(f);
+    at = ftell(f);
     if (fscanf(f, "%f", &values[i]) != 1)
       return i + 1;
+    values[i] = nansign(values[i]);
     std::cout << logf(values[i]) << std::endl;
     seasonalavg[i] = 0;
   }
   return 0;
+}
+
+// The word that stands where observation bad should, so that the message
+// points at the culprit; bytes outside printable ASCII show as \xNN.
+static void badvalue(FILE* f, long at, int bad, int count, char problem[], size_t size) {
+  if (at >= 0)
+    fseek(f, at, SEEK_SET);
+  char word[4 * 40 + 4] = "";
+  size_t n = 0;
+  int c;
+  for (int taken = 0; (c = getc(f)) != EOF && !isspace(c); taken++) {
+    if (taken == 40) {
+      strcpy(word + n, "...");
+      break;
+    }
+    const char* form = c > ' ' && c < 127 && c != '"' && c != '\\' ? "%c" : "\\x%02x";
+    n += snprintf(word + n, sizeof word - n, form, c);
+  }
+  if (n == 0)
+    snprintf(problem, size, "observation %d of %d is missing", bad, count);
+  else
+    snprintf(problem, size, "observation %d of %d is not a number: \"%s\"", bad, count, word);
 }
 
 void printr(const float values[], int count) {
@@ -99,7 +133,7 @@ static void seasonalpart(const float values[], float seasonalavg[], int count, i
 static bool readchoice(int& choice) {
   if (endofinput())
     return false;
-  if (!(std::cin >> choice)) {
+  if (!readint(choice)) {
     choice = 0;
     dropline();
   }
@@ -115,6 +149,7 @@ int main() {
   float times[capacity], values[capacity];
   float trendvalues[capacity] = {}, seasonalavg[capacity] = {};
 
+  openconsole();
   FILE* f = fopen(datafile, "r");
   if (!f)
     return failure(strerror(errno), nullptr);
@@ -122,11 +157,13 @@ int main() {
     return failure(problem, f);
   for (int i = 0; i < count; i++)
     times[i] = (float)((double)i / period + times[0]);
-  if (int bad = readvalues(f, values, seasonalavg, count)) {
-    char problem[80];
-    snprintf(problem, sizeof problem, "observation %d of %d is missing or not a number", bad,
-             count);
-    return failure(ferror(f) ? strerror(errno) : problem, f);
+  long at = -1;
+  if (int bad = readvalues(f, values, seasonalavg, count, at)) {
+    if (ferror(f))
+      return failure(strerror(errno), f);
+    char problem[256];
+    badvalue(f, at, bad, count, problem, sizeof problem);
+    return failure(problem, f);
   }
   printr(values, count);
 
@@ -154,7 +191,7 @@ int main() {
     if (!std::cin)
       break;
     std::cout << "Do you wish to continue . Press 'y' for Yes or 'n' for No" << std::endl;
-  } while (std::cin >> answer && answer == 'y');
+  } while (readchar(answer) && answer == 'y');
   fclose(f);
   return 0;
 }

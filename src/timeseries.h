@@ -5,6 +5,8 @@
 #ifndef TIMESERIES_H
 #define TIMESERIES_H
 
+#include <iosfwd>
+
 // Capacity of every float array: observations, fitted values, season averages.
 constexpr int capacity = 100;
 
@@ -26,11 +28,28 @@ void seasonal(const float values[], float seasonalavg[], int n, int k, int years
 void error(const float values[], const float trendvalues[], const float seasonalavg[], int n,
            int k);
 
-// Console helpers shared by the dialogues. endofinput skips white space and
-// tells whether the console input has ended, leaving the console failed so
-// that the run ends; dropline clears a failed read and discards the rest of
-// its line.
+// The console (console.cpp). openconsole attaches standard input and output
+// to the streams through their descriptors, so that a failure to read or
+// write ends the run with a message and status 1, and formats numbers with
+// std::to_chars; imbuenumbers gives another stream that number format alone.
+// nansign turns a NaN's sign between its x86-64 spelling and this
+// processor's own, so that NaNs print alike on every processor.
+void openconsole();
+void imbuenumbers(std::ostream& out);
+float nansign(float v);
+
+// Console input under the program's own grammar, the same with every C++
+// library. endofinput skips white space and tells whether the input has
+// ended, leaving the console failed so that the run ends; dropline clears a
+// failed read and discards the rest of its line. readchar takes the next
+// character that is not white space (false at the end of input); readint an
+// optional sign and digits within the int range, readreal an optional sign,
+// digits with at most one decimal point and an exponent after a digit, within
+// the float range. On false the characters scanned are gone.
 bool endofinput();
 void dropline();
+bool readchar(char& c);
+bool readint(int& v);
+bool readreal(float& v);
 
 #endif

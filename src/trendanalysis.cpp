@@ -68,7 +68,7 @@ void report(const float coef[][3], const float fitted[][capacity], const float s
 // turn, so on a tie the last of them supplies the value; with no model at the
 // minimum the forecast is NaN.
 float forecast(const float coef[][3], const float sad[], float min, float h) {
-  float F = std::numeric_limits<float>::quiet_NaN();
+  float F = nansign(std::numeric_limits<float>::quiet_NaN());
   const float* c = coef[LINE];
   if (sad[LINE] == min)
     F = (float)((double)c[1] * h + c[0]);
@@ -89,13 +89,13 @@ void askforecast(const float coef[][3], const float sad[], float min, float mean
   std::cout << "\nDo you want forecast trend value. Press  'y' for yes else any key for no"
             << std::endl;
   char answer;
-  if (!(std::cin >> answer) || (answer != 'y' && answer != 'Y'))
+  if (!readchar(answer) || (answer != 'y' && answer != 'Y'))
     return;
   std::cout << "Enter the time for which you want the forecast" << std::endl;
   if (endofinput())
     return;
   float t;
-  if (!(std::cin >> t)) {
+  if (!readreal(t)) {
     std::cout << "The forecast time must be a number" << std::endl;
     dropline();
     return;
@@ -106,19 +106,6 @@ void askforecast(const float coef[][3], const float sad[], float min, float mean
 }
 
 }  // namespace
-
-bool endofinput() {
-  if ((std::cin >> std::ws).eof()) {
-    std::cin.setstate(std::ios::failbit);
-    return true;
-  }
-  return false;
-}
-
-void dropline() {
-  std::cin.clear();
-  std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-}
 
 void trend(const float values[], const float times[], float trendvalues[], int n) {
   float codedtime[capacity];
