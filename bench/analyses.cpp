@@ -29,10 +29,13 @@ struct Series {
   }
 };
 
-// Silences standard output and feeds "n" to each forecast question.
+// Silences standard output, formats its numbers as the program does, and
+// feeds "n" to each forecast question.
 class Console {
  public:
-  Console() : out_(std::cout.rdbuf(&null_)), in_(std::cin.rdbuf(&answers_)) {}
+  Console() : out_(std::cout.rdbuf(&null_)), in_(std::cin.rdbuf(&answers_)) {
+    imbuenumbers(std::cout);
+  }
   ~Console() {
     std::cout.rdbuf(out_);
     std::cin.rdbuf(in_);

@@ -154,6 +154,20 @@ class Console:
         self.pos = m.end()
         return m.group(0)
 
+    def real(self):
+        """The longest run of a sign, digits with one decimal point and, after
+        a digit, an exponent; None unless it is a whole float in range."""
+        m = re.compile(r"[+-]?[0-9]*(\.[0-9]*)?").match(self.text, self.pos)
+        end = m.end()
+        if re.search(r"[0-9]", m.group(0)):
+            e = re.compile(r"[eE][+-]?[0-9]*").match(self.text, end)
+            end = e.end() if e else end
+        tok = self.text[self.pos:end]
+        self.pos = end
+        if not re.fullmatch(r"[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?", tok):
+            return None
+        return tok if math.isfinite(strtof(tok)) else None
+
     def dropline(self):
         end = self.text.find("\n", self.pos)
         self.pos = len(self.text) if end < 0 else end + 1
@@ -209,7 +223,7 @@ class Run:
         if self.con.skipws():
             self.con.failed = True
             return
-        tok = self.con.token(r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?")
+        tok = self.con.real()
         if tok is None:
             self.line("The forecast time must be a number")
             self.con.dropline()

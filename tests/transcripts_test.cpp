@@ -4,7 +4,9 @@
 //
 // Sections start with a line "=== NAME"; a section named "input -n" has its
 // final newline removed, "Data.txt dir" makes Data.txt a directory, and a case
-// without a Data.txt section runs where there is none.
+// without a Data.txt section runs where there is none. A section "run" holds
+// the shell commands of the run, in which the program is the function
+// "program"; without one the run is "program <input >stdout 2>stderr".
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,7 +63,9 @@ void runcase(const fs::path& file) {
     input.pop_back();
   spill(dir / "input", input);
 
-  std::string cmd = "cd '" + dir.string() + "' && timeout 10 '" PROGRAM "' <input >stdout 2>stderr";
+  std::string run = s.count("run") ? s["run"] : "program <input >stdout 2>stderr\n";
+  spill(dir / "run.sh", "program() { " EMULATOR " '" PROGRAM "' \"$@\"; }\n" + run);
+  std::string cmd = "cd '" + dir.string() + "' && timeout 10 sh run.sh";
   int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   int code = WEXITSTATUS(status);

@@ -1,0 +1,202 @@
+// The console's own grammar for answers and its number output, which must be
+// the same with every C++ library and on every processor.
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include <cstring>
+#include <iomanip>
+#include <iostream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "timeseries.h"
+
+namespace {
+
+// Puts text on the console input for one test.
+class Typed {
+ public:
+  explicit Typed(const std::string& text) : buffer_(text), saved_(std::cin.rdbuf(&buffer_)) {
+    std::cin.clear();
+  }
+  ~Typed() {
+    std::cin.rdbuf(saved_);
+    std::cin.clear();
+  }
+  std::string rest() {
+    std::string s;
+    for (int c = buffer_.sbumpc(); c != EOF; c = buffer_.sbumpc())
+      s += (char)c;
+    return s;
+  }
+
+ private:
+  std::stringbuf buffer_;
+  std::streambuf* saved_;
+};
+
+uint32_t bits(float v) {
+  uint32_t b;
+  memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+struct Real {
+  const char* typed;
+  bool number;
+  float value;
+  const char* rest;  // what stays for the next prompt
+};
+
+// The forecast time as scripts type it; infinities, NaNs and hexadecimal are
+// not numbers, a value beyond the float range is none either, and an
+// underflow is read as the nearest float.
+const Real reals[] = {
+    {"2020", true, 2020, ""},
+    {"2020abc", true, 2020, "abc"},
+    {"1e5x", true, 1e5f, "x"},
+    {"1E+2x", true, 100, "x"},
+    {"-1.5e-3\n", true, -1.5e-3f, "\n"},
+    {"+.5", true, 0.5f, ""},
+    {"5.", true, 5, ""},
+    {"1.2.3", true, 1.2f, ".3"},
+    {"1e5.5", true, 1e5f, ".5"},
+    {"1e5e3", true, 1e5f, "e3"},
+    {"0x1p3", true, 0, "x1p3"},
+    {"0x10", true, 0, "x10"},
+    {"1e-50", true, 0, ""},
+    {"1e-40", true, 1e-40f, ""},
+    {"340282346638528859811704183484516925440", true, std::numeric_limits<float>::max(), ""},
+    {"340282356779733661637539395458142568448", false, 0, ""},  // rounds to infinity
+    {"1e39", false, 0, ""},
+    {"-1e39", false, 0, ""},
+    {"inf", false, 0, "inf"},
+    {"-inf", false, 0, "inf"},
+    {"nan", false, 0, "nan"},
+    {"NAN", false, 0, "NAN"},
+    {"1e", false, 0, ""},
+    {"1e+x", false, 0, "x"},
+    {"-", false, 0, ""},
+    {".", false, 0, ""},
+    {"e5", false, 0, "e5"},
+    {"", false, 0, ""},
+};
+
+TEST(Console, RealsFollowTheProgramsGrammar) {
+  for (const Real& r : reals) {
+    Typed typed(r.typed);
+    float v = -7;
+    EXPECT_EQ(readreal(v), r.number) << r.typed;
+    EXPECT_EQ(bits(v), bits(r.number ? r.value : -7)) << r.typed;
+    EXPECT_EQ(typed.rest(), r.rest) << r.typed;
+  }
+}
+
+struct Integer {
+  const char* typed;
+  bool number;
+  int value;
+  const char* rest;
+};
+
+const Integer integers[] = {
+    {"3", true, 3, ""},
+    {"+1", true, 1, ""},
+    {"007", true, 7, ""},
+    {"-0", true, 0, ""},
+    {"2x", true, 2, "x"},
+    {"1.5", true, 1, ".5"},
+    {"0x10", true, 0, "x10"},
+    {"2147483647 y", true, 2147483647, " y"},
+    {"-2147483648", true, -2147483647 - 1, ""},
+    {"2147483648 y", false, 0, " y"},
+    {"-2147483649", false, 0, ""},
+    {"99999999999999999999999", false, 0, ""},
+    {"- 3", false, 0, " 3"},
+    {"abc", false, 0, "abc"},
+};
+
+TEST(Console, MenuChoicesAreIntegersInRange) {
+  for (const Integer& r : integers) {
+    Typed typed(r.typed);
+    int v = -7;
+    EXPECT_EQ(readint(v), r.number) << r.typed;
+    EXPECT_EQ(v, r.number ? r.value : -7) << r.typed;
+    EXPECT_EQ(typed.rest(), r.rest) << r.typed;
+  }
+}
+
+TEST(Console, AnswersSkipEveryKindOfWhiteSpace) {
+  Typed typed(" \t\v\f\r\nyes");
+  char c = 0;
+  EXPECT_TRUE(readchar(c));
+  EXPECT_EQ(c, 'y');
+  EXPECT_EQ(typed.rest(), "es");
+}
+
+TEST(Console, EndOfInputFailsTheConsole) {
+  Typed typed(" \n\t");
+  char c = 'q';
+  EXPECT_FALSE(readchar(c));
+  EXPECT_EQ(c, 'q');
+  EXPECT_TRUE(std::cin.fail());
+}
+
+TEST(Console, DroplineDiscardsTheRestOfTheLine) {
+  Typed typed("soon 2\n3\n");
+  float t;
+  EXPECT_FALSE(readreal(t));
+  dropline();
+  EXPECT_FALSE(std::cin.fail());
+  EXPECT_EQ(typed.rest(), "3\n");
+}
+
+std::string printed(float v) {
+  std::ostringstream out;
+  imbuenumbers(out);
+  out << v;
+  return out.str();
+}
+
+TEST(Console, NumbersInTheGeneralFormat) {
+  const struct {
+    float v;
+    const char* text;
+  } table[] = {
+      {12, "12"},
+      {2.5f, "2.5"},
+      {-0.0f, "-0"},
+      {1234567, "1.23457e+06"},
+      {999999.5f, "1e+06"},
+      {0.000123456f, "0.000123456"},
+      {0.0000123456f, "1.23456e-05"},
+      {1e-45f, "1.4013e-45"},
+      {3.4e38f, "3.4e+38"},
+      {HUGE_VALF, "inf"},
+      {-HUGE_VALF, "-inf"},
+  };
+  for (const auto& row : table)
+    EXPECT_EQ(printed(row.v), row.text);
+}
+
+// A NaN from an invalid operation prints "-nan" on every processor, as it
+// does on x86-64; one of the other sign prints "nan".
+TEST(Console, NaNsPrintAlikeEverywhere) {
+  volatile float zero = 0;
+  float invalid = zero / zero;
+  EXPECT_EQ(printed(invalid), "-nan");
+  EXPECT_EQ(printed(-invalid), "nan");
+  EXPECT_EQ(printed(nansign(std::numeric_limits<float>::quiet_NaN())), "nan");
+  EXPECT_EQ(printed(nansign(-std::numeric_limits<float>::quiet_NaN())), "-nan");
+}
+
+TEST(Console, IntegersAndOtherFormats) {
+  std::ostringstream out;
+  imbuenumbers(out);
+  out << 12 << ' ' << -5 << ' ' << std::fixed << std::setprecision(2) << 2.5f << ' ' << std::setw(4)
+      << 7;
+  EXPECT_EQ(out.str(), "12 -5 2.50    7");
+}
+
+}  // namespace
