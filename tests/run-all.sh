@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the suite under gcc and clang at -O0, -O2 and
-# -O3 (and for x86-64-v3 where the CPU has FMA), the suite again under
+# -O3 (and for x86-64-v3 where the CPU has FMA), with clang and LLVM's C++
+# library, cross-built for aarch64 and run under qemu-user, under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a seeded fuzz run of the
 # sanitized program, and two mutants that the suite must reject.
 #
@@ -18,11 +19,13 @@ grep -qw fma /proc/cpuinfo && fma=yes
 
 say() { printf '\n== %s\n' "$*"; }
 
-# build NAME SOURCE CXX [cmake args...]: configures and builds into $out/NAME.
+# build NAME SOURCE CXX [cmake args...]: configures and builds into $out/NAME
+# with the compiler CXX (- for the toolchain file's).
 build() {
   local name=$1 src=$2 cxx=$3
   shift 3
-  CXX=$cxx cmake -S "$src" -B "$out/$name" -DCMAKE_CXX_COMPILER="$cxx" "$@" >/dev/null
+  [ "$cxx" = - ] || set -- -DCMAKE_CXX_COMPILER="$cxx" "$@"
+  cmake -S "$src" -B "$out/$name" "$@" >/dev/null
   cmake --build "$out/$name" -j "$jobs" >/dev/null
 }
 
@@ -57,6 +60,20 @@ for cxx in g++ clang++; do
   fi
 done
 
+# GoogleTest is built from its sources for the legs with another C++ library
+# or another processor.
+gtest=-DTIMESERIES_GTEST_SOURCE=/usr/src/googletest
+
+say "suite: clang++ with libc++"
+build libcxx "$root" clang++ -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_FLAGS="-stdlib=libc++ -Werror" \
+  -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++ "$gtest"
+suite libcxx
+
+say "suite: aarch64 under qemu-user"
+build aarch64 "$root" - -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" \
+  -DCMAKE_CXX_FLAGS=-Werror "$gtest"
+suite aarch64
+
 say "suite: clang++ with AddressSanitizer and UndefinedBehaviorSanitizer"
 build asan "$root" clang++ -DCMAKE_BUILD_TYPE=Debug -DTIMESERIES_SANITIZE=ON
 suite asan
@@ -68,12 +85,14 @@ say "fuzz: sanitized program"
 # A mutant: a copy of the sources changed by a sed expression, which the
 # suite must fail on.
 mutant() {
-  local name=$1 file=$2 expr=$3
+  local name=$1 files=$2 expr=$3 file
   shift 3
   rm -rf "$out/$name-src"
   mkdir -p "$out/$name-src"
-  cp -r CMakeLists.txt src tests bench "$out/$name-src/"
-  sed -i "$expr" "$out/$name-src/"$file
+  cp -r CMakeLists.txt cmake src tests bench "$out/$name-src/"
+  for file in $files; do
+    sed -i "$expr" "$out/$name-src/$file"
+  done
   build "$name" "$out/$name-src" g++ -DCMAKE_BUILD_TYPE=Release "$@"
   if suite "$name" >/dev/null 2>&1; then
     echo "the suite passed a build with $name: it must fail" >&2
@@ -82,8 +101,12 @@ mutant() {
   echo "the suite rejects $name"
 }
 
+say "output cost: at most 0.7 times that of printf"
+bench/instructions.sh "$out/g++-Release/timeseries" | tee "$out/instructions.log"
+awk '/^ratio/ { exit !($2 <= 0.7) }' "$out/instructions.log"
+
 say "mutants the suite must reject"
-mutant "float-evaluation" 'src/*.cpp' 's/double/float/g'
+mutant "float-evaluation" "$(cd "$root" && ls src/*.cpp | grep -v console)" 's/double/float/g'
 if [ $fma = yes ]; then
   mutant "fused-multiply-add" CMakeLists.txt 's/-ffp-contract=off/-ffp-contract=fast/' \
     -DCMAKE_CXX_FLAGS=-march=x86-64-v3
