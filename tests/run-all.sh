@@ -60,22 +60,24 @@ for cxx in g++ clang++; do
   fi
 done
 
-# GoogleTest is built from its sources for the legs with another C++ library
-# or another processor.
-gtest=-DTIMESERIES_GTEST_SOURCE=/usr/src/googletest
+# preset NAME: configures and builds the leg of CMakePresets.json into
+# $out/NAME; "cmake --preset NAME && cmake --build --preset NAME && ctest
+# --preset NAME" gives a contributor the same leg.
+preset() {
+  cmake --preset "$1" -B "$out/$1" >/dev/null
+  cmake --build "$out/$1" -j "$jobs" >/dev/null
+}
 
 say "suite: clang++ with libc++"
-build libcxx "$root" clang++ -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_FLAGS="-stdlib=libc++ -Werror" \
-  -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++ "$gtest"
+preset libcxx
 suite libcxx
 
 say "suite: aarch64 under qemu-user"
-build aarch64 "$root" - -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" \
-  -DCMAKE_CXX_FLAGS=-Werror "$gtest"
+preset aarch64
 suite aarch64
 
 say "suite: clang++ with AddressSanitizer and UndefinedBehaviorSanitizer"
-build asan "$root" clang++ -DCMAKE_BUILD_TYPE=Debug -DTIMESERIES_SANITIZE=ON
+preset asan
 suite asan
 
 say "fuzz: sanitized program"
@@ -100,6 +102,12 @@ mutant() {
   fi
   echo "the suite rejects $name"
 }
+
+say "manual page: lint, and its diagnostics against the transcripts"
+python3 tests/manual.py man/timeseries.1 tests/cases/*.case
+
+say "install, and the Debian package"
+tests/install.sh "$out/g++-Release"
 
 say "output cost: at most 0.7 times that of printf"
 bench/instructions.sh "$out/g++-Release/timeseries" | tee "$out/instructions.log"
