@@ -144,30 +144,10 @@ static const char menu[] =
     "1-To compute trend values\n 2To compute seasonal indices \n3-to get time series analysis of "
     "the given data";
 
-int main() {
-  int period = 1, count = 0, years = 0;
-  float times[capacity], values[capacity];
-  float trendvalues[capacity] = {}, seasonalavg[capacity] = {};
-
-  openconsole();
-  FILE* f = fopen(datafile, "r");
-  if (!f)
-    return failure(strerror(errno), nullptr);
-  if (const char* problem = readheader(f, period, count, years, times[0]))
-    return failure(problem, f);
-  for (int i = 0; i < count; i++)
-    times[i] = (float)((double)i / period + times[0]);
-  long at = -1;
-  if (int bad = readvalues(f, values, seasonalavg, count, at)) {
-    if (ferror(f))
-      return failure(strerror(errno), f);
-    char problem[256];
-    badvalue(f, at, bad, count, problem, sizeof problem);
-    return failure(problem, f);
-  }
-  printr(values, count);
-
-  // A failed console (end of input) ends the run as if the user had stopped.
+// The menu loop. A failed console (end of input) ends it as if the user had
+// stopped.
+static void dialogue(const float values[], const float times[], float trendvalues[],
+                     float seasonalavg[], int count, int period, int years) {
   int choice;
   char answer;
   do {
@@ -192,6 +172,35 @@ int main() {
       break;
     std::cout << "Do you wish to continue . Press 'y' for Yes or 'n' for No" << std::endl;
   } while (readchar(answer) && answer == 'y');
+}
+
+int session() {
+  int period = 1, count = 0, years = 0;
+  float times[capacity], values[capacity];
+  float trendvalues[capacity] = {}, seasonalavg[capacity] = {};
+
+  FILE* f = fopen(datafile, "r");
+  if (!f)
+    return failure(strerror(errno), nullptr);
+  if (const char* problem = readheader(f, period, count, years, times[0]))
+    return failure(problem, f);
+  for (int i = 0; i < count; i++)
+    times[i] = (float)((double)i / period + times[0]);
+  long at = -1;
+  if (int bad = readvalues(f, values, seasonalavg, count, at)) {
+    if (ferror(f))
+      return failure(strerror(errno), f);
+    char problem[256];
+    badvalue(f, at, bad, count, problem, sizeof problem);
+    return failure(problem, f);
+  }
+  printr(values, count);
+  dialogue(values, times, trendvalues, seasonalavg, count, period, years);
   fclose(f);
   return 0;
+}
+
+int main() {
+  openconsole();
+  return session();
 }

@@ -10,6 +10,10 @@
 // Capacity of every float array: observations, fitted values, season averages.
 constexpr int capacity = 100;
 
+// Loads Data.txt, echoes and lists the observations and runs the menu loop
+// on std::cin and std::cout (project.cpp); returns the exit status.
+int session();
+
 // Fits against coded time X (trendmodels.cpp). Coefficients go to coef,
 // fitted values to F.
 void linear(const float y[], float F[], const float X[], float coef[], int n);

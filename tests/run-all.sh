@@ -60,12 +60,14 @@ for cxx in g++ clang++; do
   fi
 done
 
-# preset NAME: configures and builds the leg of CMakePresets.json into
-# $out/NAME; "cmake --preset NAME && cmake --build --preset NAME && ctest
-# --preset NAME" gives a contributor the same leg.
+# preset NAME [build args...]: configures and builds the leg of
+# CMakePresets.json into $out/NAME; "cmake --preset NAME && cmake --build
+# --preset NAME && ctest --preset NAME" gives a contributor the same leg.
 preset() {
-  cmake --preset "$1" -B "$out/$1" >/dev/null
-  cmake --build "$out/$1" -j "$jobs" >/dev/null
+  local name=$1
+  shift
+  cmake --preset "$name" -B "$out/$name" >/dev/null
+  cmake --build "$out/$name" -j "$jobs" "$@" >/dev/null
 }
 
 say "suite: clang++ with libc++"
@@ -102,6 +104,25 @@ mutant() {
   fi
   echo "the suite rejects $name"
 }
+
+say "libFuzzer: the whole program in-process, sanitized"
+preset fuzz --target fuzz_target
+fuzzrun=$out/fuzz-run
+rm -rf "$fuzzrun"
+mkdir -p "$fuzzrun/artifacts"
+python3 tests/seeds.py "$fuzzrun/corpus" tests/cases/*.case
+# One job a core, each for FUZZ_SECONDS; each job logs to fuzz-N.log.
+if (cd "$fuzzrun" && "$out/fuzz/tests/fuzz_target" -max_total_time="${FUZZ_SECONDS:-60}" \
+  -timeout=10 -jobs="$jobs" -workers="$jobs" -artifact_prefix="$fuzzrun/artifacts/" \
+  -print_final_stats=1 "$fuzzrun/corpus" >/dev/null 2>&1) && [ -z "$(ls "$fuzzrun/artifacts")" ]; then
+  cat "$fuzzrun"/fuzz-*.log | awk '/stat::number_of_executed_units/ { runs += $2 }
+    /stat::average_exec_per_sec/ { rate += $2 }
+    END { printf "%d executions in %d jobs, %d a second\n", runs, '"$jobs"', rate }'
+else
+  tail -n 40 "$fuzzrun"/fuzz-*.log
+  echo "libFuzzer found a fault; its input is in $fuzzrun/artifacts" >&2
+  exit 1
+fi
 
 say "manual page: lint, and its diagnostics against the transcripts"
 python3 tests/manual.py man/timeseries.1 tests/cases/*.case
