@@ -1,9 +1,13 @@
 // The console's own grammar for answers and its number output, which must be
 // the same with every C++ library and on every processor.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <math.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <limits>
@@ -197,6 +201,41 @@ TEST(Console, IntegersAndOtherFormats) {
   out << 12 << ' ' << -5 << ' ' << std::fixed << std::setprecision(2) << 2.5f << ' ' << std::setw(4)
       << 7;
   EXPECT_EQ(out.str(), "12 -5 2.50    7");
+}
+
+// A line longer than the console's buffer leaves whole, in order.
+TEST(ConsoleDeathTest, LongLinesAreWrittenWhole) {
+  std::string path = testing::TempDir() + "timeseries-long-line";
+  std::string line(10000, 'x');
+  EXPECT_EXIT(
+      {
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 1);
+        openconsole();
+        std::cout << line << 2.5f << std::endl << "end" << std::endl;
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  std::ifstream in(path);
+  std::stringstream got;
+  got << in.rdbuf();
+  EXPECT_EQ(got.str(), line + "2.5\nend\n");
+  unlink(path.c_str());
+}
+
+// With standard output closed and no descriptor left to open /dev/null on,
+// the run stops before it could open Data.txt in its place.
+void withoutdescriptors() {
+  close(1);
+  struct rlimit one = {1, 1};
+  setrlimit(RLIMIT_NOFILE, &one);
+  openconsole();
+  exit(0);
+}
+
+TEST(ConsoleDeathTest, NoDescriptorForAClosedOutput) {
+  EXPECT_EXIT(withoutdescriptors(), testing::ExitedWithCode(1),
+              "^timeseries: /dev/null: Too many open files\n$");
 }
 
 }  // namespace

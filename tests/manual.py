@@ -17,9 +17,9 @@ import sys
 # capital letter ("No such file or directory"), n and m are numbers.
 PLACEHOLDERS = {"reason": "[A-Z][a-z ]*", "n": "[0-9]+", "m": "[0-9]+"}
 
-# Messages that no case can bring about, with the reason.
+# Messages that no transcript can bring about, with where they are tested.
 UNTESTED = {
-    "timeseries: /dev/null: reason": "needs a system without /dev/null",
+    "timeseries: /dev/null: reason": "needs a descriptor limit: console_test.cpp shows it",
 }
 
 

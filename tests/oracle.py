@@ -36,6 +36,17 @@ def f32(x):
     return ctypes.c_float(x).value
 
 
+# The expressions that the program evaluates in double, by name. A search for
+# inputs that tell double from float evaluation (floatsearch.py) puts names
+# here; ev(name, x) then rounds each intermediate x of that expression to
+# float, as float evaluation would.
+SINGLE = set()
+
+
+def ev(point, x):
+    return f32(x) if point in SINGLE else x
+
+
 def div(a, b):
     """IEEE double division, without Python's ZeroDivisionError."""
     if b != 0 or math.isnan(b):
@@ -79,13 +90,17 @@ def linear(y, X):
     SX = SXX = SY = SXY = 0.0
     for Xi, yi in zip(X, y):
         SX = f32(SX + Xi)
-        SXX = f32(SXX + Xi * Xi)
+        SXX = f32(SXX + ev("line SXX", Xi * Xi))
         SY = f32(SY + yi)
-        SXY = f32(SXY + Xi * yi)
-    den = n * SXX - SX * SX
-    a = f32(div(SXX * SY - SX * SXY, den))
-    b = f32(div(n * SXY - SX * SY, den))
-    return [a, b], [f32(Xi * b + a) for Xi in X]
+        SXY = f32(SXY + ev("line SXY", Xi * yi))
+    p = "line den"
+    den = ev(p, ev(p, n * SXX) - ev(p, SX * SX))
+    p = "line a"
+    a = f32(div(ev(p, ev(p, SXX * SY) - ev(p, SX * SXY)), den))
+    p = "line b"
+    b = f32(div(ev(p, ev(p, n * SXY) - ev(p, SX * SY)), den))
+    p = "line F"
+    return [a, b], [f32(ev(p, Xi * b) + a) for Xi in X]
 
 
 def quadratic(y, X):
@@ -97,13 +112,18 @@ def quadratic(y, X):
         S2 = f32(S2 + X2)
         S4 = f32(S4 + X4)
         SY = f32(SY + yi)
-        SXY = f32(SXY + Xi * yi)
-        SX2Y = f32(SX2Y + X2 * yi)
-    D = f32(n * S2 * S4 - S2 * S2 * S2)
-    a = f32(div(SY * S2 * S4 - S2 * S2 * SX2Y, D))
-    b = f32(div(n * SXY * S4 - SXY * S2 * S2, D))
-    c = f32(div(n * S2 * SX2Y - SY * S2 * S2, D))
-    return [a, b, c], [f32(Xi * b + a + Xi * c * Xi) for Xi in X]
+        SXY = f32(SXY + ev("parabola SXY", Xi * yi))
+        SX2Y = f32(SX2Y + ev("parabola SX2Y", X2 * yi))
+    p = "parabola D"
+    D = f32(ev(p, ev(p, ev(p, n * S2) * S4) - ev(p, ev(p, S2 * S2) * S2)))
+    p = "parabola a"
+    a = f32(div(ev(p, ev(p, ev(p, SY * S2) * S4) - ev(p, ev(p, S2 * S2) * SX2Y)), D))
+    p = "parabola b"
+    b = f32(div(ev(p, ev(p, ev(p, n * SXY) * S4) - ev(p, ev(p, SXY * S2) * S2)), D))
+    p = "parabola c"
+    c = f32(div(ev(p, ev(p, ev(p, n * S2) * SX2Y) - ev(p, ev(p, SY * S2) * S2)), D))
+    p = "parabola F"
+    return [a, b, c], [f32(ev(p, ev(p, ev(p, Xi * b) + a) + ev(p, ev(p, Xi * c) * Xi))) for Xi in X]
 
 
 def exponential(y, X):
@@ -112,8 +132,8 @@ def exponential(y, X):
     SL = SXL = SXX = 0.0
     for Xi, Li in zip(X, L):
         SL = f32(SL + Li)
-        SXL = f32(SXL + Xi * Li)
-        SXX = f32(SXX + Xi * Xi)
+        SXL = f32(SXL + ev("curve SXL", Xi * Li))
+        SXX = f32(SXX + ev("curve SXX", Xi * Xi))
     alpha = f32(div(SL, n))
     beta = f32(div(SXL, SXX))
     A, B = expf(alpha), expf(beta)
@@ -188,7 +208,7 @@ class Run:
         for t in times:
             total = f32(total + t)
         mean = f32(div(total, n))
-        X = [f32((t - mean) * 12) for t in times]
+        X = [f32(ev("coded time", ev("coded time", t - mean) * 12)) for t in times]
         fits = [linear(values, X), quadratic(values, X), exponential(values, X)]
         sad = [calc(values, F) for _, F in fits]
         low = sad[0]
@@ -228,14 +248,15 @@ class Run:
             self.line("The forecast time must be a number")
             self.con.dropline()
             return
-        h = f32((strtof(tok) - mean) * 12)
+        h = f32(ev("forecast h", ev("forecast h", strtof(tok) - mean) * 12))
         F = math.nan
         (a, b), _ = fits[0]
         if sad[0] == low:
-            F = f32(b * h + a)
+            F = f32(ev("line forecast", ev("line forecast", b * h) + a))
         (a, b, c), _ = fits[1]
         if sad[1] == low:
-            F = f32(c * h * h + b * h + a)
+            p = "parabola forecast"
+            F = f32(ev(p, ev(p, ev(p, ev(p, c * h) * h) + ev(p, b * h)) + a))
         (A, B), _ = fits[2]
         if sad[2] == low:
             self.line(fmt(A), "h3[0] a ", fmt(B), " h3[1] b ", fmt(h), " f ")
@@ -268,7 +289,8 @@ class Run:
         self.line()
         self.line("\nThe computed seasonal indices are:")
         for s in range(k):
-            self.line(fmt(f32(seasonalavg[s] * factor)))
+            index = seasonalavg[s] * factor
+            self.line(fmt(index if "index unrounded" in SINGLE else f32(index)))
 
     def seasonalpart(self, values, seasonalavg, period, years):
         if period == 1:
@@ -280,7 +302,8 @@ class Run:
         self.line("\nThe error present in the given data is as follows:")
         p = 0
         for i, v in enumerate(values):
-            self.line(fmt(f32(v - (trendvalues[i] + seasonalavg[p]) / 2)))
+            q = "residual"
+            self.line(fmt(f32(ev(q, v - ev(q, ev(q, trendvalues[i] + seasonalavg[p]) / 2)))))
             p = p + 1 if p < k - 1 else 0
 
 
@@ -297,7 +320,7 @@ def parse_data(text):
 def run(data, console_text):
     period, years, start, values = parse_data(data)
     n = len(values)
-    times = [f32(i / period + start) for i in range(n)]
+    times = [f32(ev("series times", ev("series times", i / period) + start)) for i in range(n)]
     r = Run(Console(console_text))
     for v in values:
         r.line(fmt(logf(v)))

@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""The program on a terminal: the end of input is final.
+
+    terminal.py [EMULATOR...] PROGRAM
+
+Types "1", "y" and "2020" at the prompts, the time ended by Ctrl-D and
+followed by a second Ctrl-D, which a terminal delivers as the end of input.
+The forecast must follow and the run must end at the continue prompt: a
+terminal is not read again after its end of input (it would wait for more).
+"""
+import os
+import pty
+import select
+import sys
+import tempfile
+import time
+
+
+def main():
+    command = sys.argv[1:]
+    work = tempfile.mkdtemp(prefix="timeseries-terminal-")
+    with open(os.path.join(work, "Data.txt"), "w") as f:
+        f.write("1 3 3 2000\n10\n20\n30\n")
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(work)
+        os.execvp(command[0], command)
+    os.write(fd, b"1\ny\n2020\x04\x04")
+    out, deadline, done, status = b"", time.time() + 10, 0, 0
+    while time.time() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.2)
+        if ready:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:  # the program has ended and closed the terminal
+                break
+            if not chunk:
+                break
+            out += chunk
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            break
+    else:
+        os.kill(pid, 9)
+        os.waitpid(pid, 0)
+        sys.exit("the program still waits for input after the end of input:\n" +
+                 out.decode(errors="replace"))
+    if done == 0:
+        _, status = os.waitpid(pid, 0)
+    os.remove(os.path.join(work, "Data.txt"))
+    os.rmdir(work)
+    text = out.decode(errors="replace").replace("\r\n", "\n")
+    if "The forecasted value is 210\n" not in text or not text.endswith(
+            "Do you wish to continue . Press 'y' for Yes or 'n' for No\n"):
+        sys.exit("unexpected transcript:\n" + text)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit("exit status %d" % os.waitstatus_to_exitcode(status))
+
+
+if __name__ == "__main__":
+    main()
