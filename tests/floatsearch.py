@@ -23,7 +23,11 @@ import oracle  # noqa: E402
 POINTS = ["series times", "coded time", "line SXX", "line SXY", "line den", "line a",
           "line b", "line F", "parabola SXY", "parabola SX2Y", "parabola D", "parabola a",
           "parabola b", "parabola c", "parabola F", "curve SXL", "curve SXX", "forecast h",
-          "line forecast", "parabola forecast", "residual", "index unrounded"]
+          "line forecast", "parabola forecast", "residual", "index unrounded",
+          # single products of the mutation run's float-evaluation mutants; "line
+          # SX*SX" and "line SX*SXY" matter only for coded times far from
+          # centred, which no series gives: models_test.cpp shows them.
+          "line SX*SY", "parabola X*c*X", "parabola b*h", "years in float"]
 
 
 def series(rng):
@@ -31,7 +35,8 @@ def series(rng):
     years = rng.randint(2, 3)
     count = period * years if rng.random() < 0.5 else rng.randint(3, 16)
     scale = 10 ** rng.uniform(-3, 6)
-    start = rng.choice(["0", "0.5", "1", "1900", "2000", "2019.25", "2023.5", "-40", "12"])
+    start = rng.choice(["0", "0.5", "1", "1900", "2000", "2019.25", "2023.5", "-40", "12",
+                        "100000", "1000000", "12345.6"])
     shape = rng.choice(["line", "bend", "growth", "noise"])
     digits = rng.randint(0, 4)
     values = []
@@ -41,6 +46,8 @@ def series(rng):
                  "growth": 1.04 ** i, "noise": 1}[shape]
         v = scale * trend * season * rng.uniform(0.9, 1.1)
         values.append("%.*f" % (digits, v))
+    if rng.random() < 0.1:  # more years than a float counts exactly
+        years = rng.choice([16777217, 16777219, 33554435, 2147483647])
     return "%d %d %d %s\n%s\n" % (period, count, years, start, "\n".join(values))
 
 

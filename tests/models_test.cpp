@@ -64,6 +64,16 @@ TEST(Linear, RecoversExactLines) {
   }
 }
 
+// Coded times far from centred (sum 0.6, squares summing to 0.14): the
+// products SX*SX, SX*SXY and SX*SY then weigh in the line's coefficients,
+// and each must be formed in double. Worked out exactly from the float sums.
+TEST(Linear, UncentredTimesNeedDoubleProducts) {
+  Series X = {0.1f, 0.2f, 0.3f}, y = {1, 2, 4};
+  Fit f = fit(linear, y, X);
+  EXPECT_EQ(f.coef[0], -0x1.555584p-1f);
+  EXPECT_EQ(f.coef[1], 0x1.e0000ep+3f);
+}
+
 TEST(Quadratic, RecoversExactParabolas) {
   const Exact cases[] = {
       {"parabola, yearly", {-24, -12, 0, 12, 24}, 50, 1.5f, 0.25f, 0},

@@ -2,24 +2,32 @@
 """Mutation testing of src/*.cpp: does the suite notice a single change?
 
     tests/mutate.py [--jobs J] [--sample N --seed S] [--only FILE] [--list]
+                    [--hunt N [--keep DIR]]
 
 Each mutant is one change to one line of one source file:
   arith     + and - swapped, * and / swapped
   compare   <, <=, >, >=, ==, != turned into their neighbour
-  bound     the same in a for statement, run under the sanitized build
+  bound     the same in a for statement
   constant  an integer literal k turned into k + 1, and 1 into 0
   delete    a statement replaced by an empty one
   double    one "double" turned into "float": that expression in float
   uncast    one (double) cast removed; one (float) cast removed where the
             value is not stored straight into a float
 
-Every worker has a copy of the tree and two builds of it (plain and
-sanitized); a mutant rewrites one file, so only that file is rebuilt. A
-mutant that does not build is dropped; one that builds is killed when the
-suite (transcripts, fit and console tests) fails on it. The survivors that
+Every worker has a copy of the tree and two builds of it (plain, and with
+AddressSanitizer and UndefinedBehaviorSanitizer); a mutant rewrites one
+file, so only that file is rebuilt. A mutant that does not build is dropped;
+one that builds is killed when the suite (transcripts, fit, console and
+terminal tests) fails on it in the plain build or else in the sanitized one
+(loop bounds go to the sanitized build alone). The survivors that
 tests/mutants-equivalent.txt does not list are printed and make the exit
 status 1. The mutants and their order depend only on the sources (and --seed
 with --sample), so a run is repeatable.
+
+With --hunt N, each survivor also runs on N seeded random inputs next to the
+unchanged program; the first input on which the two differ is kept in
+DIR/<n>/ (Data.txt, input, and the change in "mutant"), to be made into a
+case whose transcript the model in oracle.py works out.
 """
 import argparse
 import os
@@ -31,6 +39,9 @@ import sys
 import tempfile
 import threading
 from concurrent.futures import ThreadPoolExecutor
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import floatsearch  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EQUIVALENT = os.path.join(ROOT, "tests", "mutants-equivalent.txt")
@@ -107,6 +118,22 @@ def all_mutants(only):
     return out
 
 
+def hunted(rng):
+    """A random input for the hunt: floatsearch's small series, some with a
+    number of years beyond float precision or at the int limits, some with
+    observations near the bottom of the float range."""
+    data = floatsearch.series(rng)
+    if rng.random() < 0.2:
+        header, rest = data.split("\n", 1)
+        words = header.split()
+        words[2] = rng.choice(["16777217", "33554435", "-2147483648", "2147483647", "1"])
+        data = " ".join(words) + "\n" + rest
+    if rng.random() < 0.1:
+        header, rest = data.split("\n", 1)
+        data = header + "\n" + rest.replace("\n", "e-37\n")
+    return data
+
+
 def key(rel, old, new):
     return "%s | %s | %s" % (rel, old.strip(), new.strip())
 
@@ -127,9 +154,9 @@ class Worker:
 
     def __init__(self, base, i):
         self.dir = os.path.join(base, "w%d" % i)
-        shutil.copytree(ROOT, os.path.join(self.dir, "src-tree"),
-                        ignore=shutil.ignore_patterns("build*", ".git", "__pycache__"))
         self.tree = os.path.join(self.dir, "src-tree")
+        shutil.copytree(ROOT, self.tree,
+                        ignore=shutil.ignore_patterns("build*", ".git", "__pycache__"))
         self.builds = {}
         for name, args in (("plain", ["-DCMAKE_CXX_COMPILER=g++", "-DCMAKE_BUILD_TYPE=Debug"]),
                            ("asan", ["-DCMAKE_CXX_COMPILER=clang++", "-DCMAKE_BUILD_TYPE=Debug",
@@ -141,31 +168,72 @@ class Worker:
             subprocess.run(["cmake", "--build", b, "--target"] + TARGETS, check=True,
                            capture_output=True)
             self.builds[name] = b
+        self.pristine = os.path.join(self.dir, "timeseries")
+        shutil.copy(os.path.join(self.builds["plain"], "timeseries"), self.pristine)
 
-    def verdict(self, mutant):
+    def verdict(self, mutant, hunt):
         rel, kind, no, old, new = mutant
         path = os.path.join(self.tree, rel)
         with open(path) as f:
-            lines = f.readlines()
-        original = "".join(lines)
+            original = f.read()
+        lines = original.splitlines(keepends=True)
         lines[no - 1] = new
-        build = self.builds["asan" if kind == "bound" else "plain"]
         try:
             with open(path, "w") as f:
                 f.write("".join(lines))
-            made = subprocess.run(["cmake", "--build", build, "--target"] + TARGETS,
-                                  capture_output=True)
-            if made.returncode:
-                return "no build"
-            env = dict(os.environ, ASAN_OPTIONS="exitcode=86:detect_leaks=0",
-                       UBSAN_OPTIONS="halt_on_error=1:exitcode=87")
-            run = subprocess.run(["ctest", "--test-dir", build, "--stop-on-failure",
-                                  "--timeout", "20", "-j", "2"],
-                                 capture_output=True, env=env)
-            return "killed" if run.returncode else "survived"
+            # What the output does not show, the sanitizers may.
+            for name in ["asan"] if kind == "bound" else ["plain", "asan"]:
+                made = subprocess.run(["cmake", "--build", self.builds[name], "--target"] +
+                                      TARGETS, capture_output=True)
+                if made.returncode:
+                    return "no build"
+                if suitefails(self.builds[name]):
+                    return "killed"
+            rng = random.Random(key(rel, old, new))
+            for _ in range(hunt):
+                data = hunted(rng)
+                console = floatsearch.forecast(rng, data)
+                if self.differ(os.path.join(self.builds["plain"], "timeseries"), data, console):
+                    return ("survived", data, console)
+            return "survived"
         finally:
             with open(path, "w") as f:
                 f.write(original)
+
+    def differ(self, program, data, console):
+        """Whether the mutant's program and the unchanged one tell apart."""
+        outs = []
+        for p in (program, self.pristine):
+            work = tempfile.mkdtemp(dir=self.dir)
+            with open(os.path.join(work, "Data.txt"), "w") as f:
+                f.write(data)
+            try:
+                run = subprocess.run([p], cwd=work, input=console.encode(),
+                                     capture_output=True, timeout=10)
+                outs.append((run.returncode, run.stdout, run.stderr))
+            except subprocess.TimeoutExpired:
+                outs.append("hang")
+            shutil.rmtree(work)
+        return outs[0] != outs[1]
+
+
+def suitefails(build):
+    env = dict(os.environ, ASAN_OPTIONS="exitcode=86:detect_leaks=0",
+               UBSAN_OPTIONS="halt_on_error=1:exitcode=87")
+    run = subprocess.run(["ctest", "--test-dir", build, "--stop-on-failure", "--timeout", "20",
+                          "-j", "2"], capture_output=True, env=env)
+    return run.returncode != 0
+
+
+def keep(directory, n, mutant, data, console):
+    rel, kind, no, old, new = mutant
+    where = os.path.join(directory, str(n))
+    os.makedirs(where, exist_ok=True)
+    for name, text in (("Data.txt", data), ("input", console),
+                       ("mutant", "%s:%d: %s\n" % (rel, no, new.strip()))):
+        with open(os.path.join(where, name), "w") as f:
+            f.write(text)
+    return where
 
 
 def main():
@@ -175,6 +243,8 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--only", help="a file name in src/, such as console.cpp")
     ap.add_argument("--list", action="store_true", help="list the mutants and stop")
+    ap.add_argument("--hunt", type=int, default=0)
+    ap.add_argument("--keep", default="mutant-inputs")
     a = ap.parse_args()
     mutants = all_mutants(a.only)
     if a.sample:
@@ -186,18 +256,17 @@ def main():
         return
     known = equivalents()
     base = tempfile.mkdtemp(prefix="timeseries-mutants-")
-    free, lock = [], threading.Lock()
+    free, lock, done = [], threading.Lock(), [0]
     try:
         with ThreadPoolExecutor(a.jobs) as pool:
             free.extend(pool.map(lambda i: Worker(base, i), range(a.jobs)))
-
-            done = [0]
 
             def judge(m):
                 with lock:
                     w = free.pop()
                 try:
-                    return m, w.verdict(m)
+                    hunt = 0 if key(m[0], m[3], m[4]) in known else a.hunt
+                    return m, w.verdict(m, hunt)
                 finally:
                     with lock:
                         free.append(w)
@@ -210,10 +279,13 @@ def main():
         shutil.rmtree(base, ignore_errors=True)
     counts = {}
     survivors = []
-    for (rel, kind, no, old, new), verdict in results:
-        k = key(rel, old, new)
-        if verdict == "survived" and k in known:
-            verdict = "equivalent"
+    for n, (m, verdict) in enumerate(results):
+        rel, kind, no, old, new = m
+        if isinstance(verdict, tuple):
+            verdict, data, console = verdict
+            print("told apart by the input in", keep(a.keep, n, m, data, console))
+        if verdict == "survived" and key(rel, old, new) in known:
+            verdict = "listed"
         counts[verdict] = counts.get(verdict, 0) + 1
         if verdict == "survived":
             survivors.append("%s:%d: %s: %s  ->  %s" % (rel, no, kind, old.strip(), new.strip()))
@@ -221,9 +293,9 @@ def main():
         print("survived", s)
     built = len(results) - counts.get("no build", 0)
     killed = counts.get("killed", 0)
-    print("%d mutants, %d built: %d killed (%.0f%%), %d equivalent, %d survived" % (
-        len(results), built, killed, 100.0 * killed / max(built, 1),
-        counts.get("equivalent", 0), counts.get("survived", 0)))
+    print("%d mutants, %d built: %d killed (%.0f%%), %d listed as equivalent, %d survived" % (
+        len(results), built, killed, 100.0 * killed / max(built, 1), counts.get("listed", 0),
+        counts.get("survived", 0)))
     sys.exit(1 if survivors else 0)
 
 

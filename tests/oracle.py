@@ -47,6 +47,11 @@ def ev(point, x):
     return f32(x) if point in SINGLE else x
 
 
+def evs(points, x):
+    """Rounds x to float when any of the points is evaluated in float."""
+    return f32(x) if SINGLE.intersection(points) else x
+
+
 def div(a, b):
     """IEEE double division, without Python's ZeroDivisionError."""
     if b != 0 or math.isnan(b):
@@ -94,11 +99,11 @@ def linear(y, X):
         SY = f32(SY + yi)
         SXY = f32(SXY + ev("line SXY", Xi * yi))
     p = "line den"
-    den = ev(p, ev(p, n * SXX) - ev(p, SX * SX))
+    den = ev(p, ev(p, n * SXX) - evs((p, "line SX*SX"), SX * SX))
     p = "line a"
-    a = f32(div(ev(p, ev(p, SXX * SY) - ev(p, SX * SXY)), den))
+    a = f32(div(ev(p, ev(p, SXX * SY) - evs((p, "line SX*SXY"), SX * SXY)), den))
     p = "line b"
-    b = f32(div(ev(p, ev(p, n * SXY) - ev(p, SX * SY)), den))
+    b = f32(div(ev(p, ev(p, n * SXY) - evs((p, "line SX*SY"), SX * SY)), den))
     p = "line F"
     return [a, b], [f32(ev(p, Xi * b) + a) for Xi in X]
 
@@ -123,7 +128,9 @@ def quadratic(y, X):
     p = "parabola c"
     c = f32(div(ev(p, ev(p, ev(p, n * S2) * SX2Y) - ev(p, ev(p, SY * S2) * S2)), D))
     p = "parabola F"
-    return [a, b, c], [f32(ev(p, ev(p, ev(p, Xi * b) + a) + ev(p, ev(p, Xi * c) * Xi))) for Xi in X]
+    q = (p, "parabola X*c*X")
+    return [a, b, c], [f32(ev(p, ev(p, ev(p, Xi * b) + a) + evs(q, evs(q, Xi * c) * Xi)))
+                       for Xi in X]
 
 
 def exponential(y, X):
@@ -256,7 +263,7 @@ class Run:
         (a, b, c), _ = fits[1]
         if sad[1] == low:
             p = "parabola forecast"
-            F = f32(ev(p, ev(p, ev(p, ev(p, c * h) * h) + ev(p, b * h)) + a))
+            F = f32(ev(p, ev(p, ev(p, ev(p, c * h) * h) + evs((p, "parabola b*h"), b * h)) + a))
         (A, B), _ = fits[2]
         if sad[2] == low:
             self.line(fmt(A), "h3[0] a ", fmt(B), " h3[1] b ", fmt(h), " f ")
@@ -283,7 +290,9 @@ class Run:
             acc = 0.0
             for j in range(s, n, k):
                 acc = f32(acc + cma[j])
-            seasonalavg[s] = f32(div(acc, years - 1))
+            # The divisor years - 1, or with the years converted to float.
+            d = f32(f32(years) - 1) if "years in float" in SINGLE else years - 1
+            seasonalavg[s] = f32(div(acc, d))
             total = f32(total + seasonalavg[s])
         factor = f32(div(100 * k, total))
         self.line()
@@ -308,13 +317,30 @@ class Run:
 
 
 def parse_data(text):
-    """Header and observations of a well-formed Data.txt."""
-    words = text.split()
-    period, count, years = int(words[0]), int(words[1]), int(words[2])
-    start = strtof(words[3])
-    values = [strtof(w) for w in words[4:4 + count]]
-    assert 1 <= period <= 100 and 0 <= count <= 100 and len(values) == count
-    return period, years, start, values
+    """Header and observations of a well-formed Data.txt, read as "%d" and
+    "%f" read them: each number ends where its grammar ends."""
+    raw = text.encode()
+    pos = 0
+    ints = []
+    for _ in range(3):
+        m = re.compile(rb"\s*([+-]?[0-9]+)").match(raw, pos)
+        ints.append(int(m.group(1)))
+        pos = m.end()
+    reals = []
+    buf = ctypes.create_string_buffer(raw)
+    end = ctypes.c_char_p()
+    base = ctypes.addressof(buf)
+    _libc.strtof.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_char_p)]
+    for _ in range(1 + ints[1]):
+        v = _libc.strtof(base + pos, ctypes.byref(end))
+        stop = ctypes.cast(end, ctypes.c_void_p).value - base
+        assert stop > pos, "not a number at byte %d" % pos
+        reals.append(v)
+        pos = stop
+    _libc.strtof.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
+    period, count, years = ints
+    assert 1 <= period <= 100 and 0 <= count <= 100
+    return period, years, reals[0], reals[1:]
 
 
 def run(data, console_text):
