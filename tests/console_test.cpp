@@ -206,7 +206,9 @@ TEST(Console, IntegersAndOtherFormats) {
 // A line longer than the console's buffer leaves whole, in order.
 TEST(ConsoleDeathTest, LongLinesAreWrittenWhole) {
   std::string path = testing::TempDir() + "timeseries-long-line";
-  std::string line(10000, 'x');
+  std::string line;
+  for (int i = 0; i < 10000; i++)
+    line += (char)('a' + i % 23);
   EXPECT_EXIT(
       {
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -234,6 +236,11 @@ void withoutdescriptors() {
 }
 
 TEST(ConsoleDeathTest, NoDescriptorForAClosedOutput) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizers' runtime needs a descriptor of its own to report";
+#endif
+#endif
   EXPECT_EXIT(withoutdescriptors(), testing::ExitedWithCode(1),
               "^timeseries: /dev/null: Too many open files\n$");
 }

@@ -135,7 +135,7 @@ def hunted(rng):
 
 
 def key(rel, old, new):
-    return "%s | %s | %s" % (rel, old.strip(), new.strip())
+    return "\t".join((rel, old.strip(), new.strip()))
 
 
 def equivalents():
@@ -144,8 +144,8 @@ def equivalents():
         with open(EQUIVALENT) as f:
             for line in f:
                 if line.strip() and not line.startswith("#"):
-                    parts = [p.strip() for p in line.split(" | ")]
-                    known[" | ".join(parts[:3])] = parts[3] if len(parts) > 3 else ""
+                    parts = [p.strip() for p in line.rstrip("\n").split("\t")]
+                    known["\t".join(parts[:3])] = parts[3] if len(parts) > 3 else ""
     return known
 
 
@@ -167,6 +167,8 @@ class Worker:
                            capture_output=True)
             subprocess.run(["cmake", "--build", b, "--target"] + TARGETS, check=True,
                            capture_output=True)
+            if suitefails(b):
+                sys.exit("the suite fails on the unchanged sources in %s" % b)
             self.builds[name] = b
         self.pristine = os.path.join(self.dir, "timeseries")
         shutil.copy(os.path.join(self.builds["plain"], "timeseries"), self.pristine)
