@@ -26,6 +26,11 @@ _libm.powf.restype = ctypes.c_float
 _libm.powf.argtypes = [ctypes.c_float, ctypes.c_float]
 _libc.strtof.restype = ctypes.c_float
 _libc.strtof.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
+# strtof again, through a handle of its own, for reading at an address with
+# the end pointer (the fuzzer calls the model from several threads).
+_strtof_at = ctypes.CDLL("libc.so.6").strtof
+_strtof_at.restype = ctypes.c_float
+_strtof_at.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_char_p)]
 
 # x86-64 gives this NaN (sign bit set) for 0/0, inf-inf and inf*0.
 DEFAULT_NAN = ctypes.c_double.from_buffer_copy((0xFFF8000000000000).to_bytes(8, "little")).value
@@ -330,14 +335,12 @@ def parse_data(text):
     buf = ctypes.create_string_buffer(raw)
     end = ctypes.c_char_p()
     base = ctypes.addressof(buf)
-    _libc.strtof.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_char_p)]
     for _ in range(1 + ints[1]):
-        v = _libc.strtof(base + pos, ctypes.byref(end))
+        v = _strtof_at(base + pos, ctypes.byref(end))
         stop = ctypes.cast(end, ctypes.c_void_p).value - base
         assert stop > pos, "not a number at byte %d" % pos
         reals.append(v)
         pos = stop
-    _libc.strtof.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
     period, count, years = ints
     assert 1 <= period <= 100 and 0 <= count <= 100
     return period, years, reals[0], reals[1:]
