@@ -33,7 +33,7 @@ build() {
 suite() {
   local log="$out/$1.log"
   if ctest --test-dir "$out/$1" -j "$jobs" --output-on-failure >"$log" 2>&1; then
-    tail -n 3 "$log"
+    grep -E "tests passed|\(Skipped\)" "$log"
   else
     cat "$log"
     return 1
