@@ -66,11 +66,13 @@ class Output : public std::streambuf {
 class Input : public std::streambuf {
  protected:
   int underflow() override {
-    ssize_t k = 0;
-    while (!ended && (k = read(0, buffer, sizeof buffer)) < 0)
+    if (ended)
+      return traits_type::eof();
+    ssize_t k;
+    while ((k = read(0, buffer, sizeof buffer)) < 0)
       if (errno != EINTR)
         stop("standard input", errno);
-    if (ended || k == 0) {
+    if (k == 0) {
       ended = true;
       return traits_type::eof();
     }

@@ -86,25 +86,6 @@ say "fuzz: sanitized program"
 (cd "$out" && python3 "$root/tests/fuzz.py" "$out/asan/timeseries" --oracle \
   --runs "${FUZZ_RUNS:-4000}" --seed "${FUZZ_SEED:-1}")
 
-# A mutant: a copy of the sources changed by a sed expression, which the
-# suite must fail on.
-mutant() {
-  local name=$1 files=$2 expr=$3 file
-  shift 3
-  rm -rf "$out/$name-src"
-  mkdir -p "$out/$name-src"
-  cp -r CMakeLists.txt cmake src tests bench "$out/$name-src/"
-  for file in $files; do
-    sed -i "$expr" "$out/$name-src/$file"
-  done
-  build "$name" "$out/$name-src" g++ -DCMAKE_BUILD_TYPE=Release "$@"
-  if suite "$name" >/dev/null 2>&1; then
-    echo "the suite passed a build with $name: it must fail" >&2
-    exit 1
-  fi
-  echo "the suite rejects $name"
-}
-
 say "libFuzzer: the whole program in-process, sanitized"
 preset fuzz --target fuzz_target
 fuzzrun=$out/fuzz-run
@@ -133,6 +114,25 @@ tests/install.sh "$out/g++-Release"
 say "output cost: at most 0.7 times that of printf"
 bench/instructions.sh "$out/g++-Release/timeseries" | tee "$out/instructions.log"
 awk '/^ratio/ { exit !($2 <= 0.7) }' "$out/instructions.log"
+
+# A mutant: a copy of the sources changed by a sed expression, which the
+# suite must fail on.
+mutant() {
+  local name=$1 files=$2 expr=$3 file
+  shift 3
+  rm -rf "$out/$name-src"
+  mkdir -p "$out/$name-src"
+  cp -r CMakeLists.txt cmake src tests bench "$out/$name-src/"
+  for file in $files; do
+    sed -i "$expr" "$out/$name-src/$file"
+  done
+  build "$name" "$out/$name-src" g++ -DCMAKE_BUILD_TYPE=Release "$@"
+  if suite "$name" >/dev/null 2>&1; then
+    echo "the suite passed a build with $name: it must fail" >&2
+    exit 1
+  fi
+  echo "the suite rejects $name"
+}
 
 say "mutants the suite must reject"
 mutant "float-evaluation" "$(cd "$root" && ls src/*.cpp | grep -v console)" 's/double/float/g'
