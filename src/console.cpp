@@ -113,7 +113,8 @@ bool nanflipped() {
 }
 
 // Reals in the general format with six significant digits and integers in
-// decimal, both through std::to_chars so that no printf is involved;
+// decimal, with no printf involved: a float of the common range by
+// writefloat, every other real and every integer by std::to_chars;
 // infinities and NaNs are spelled here.
 class Numbers : public std::num_put<char> {
  protected:
@@ -126,6 +127,8 @@ class Numbers : public std::num_put<char> {
       end = spell(text, (signbit(v) != nanflipped()) ? "-nan" : "nan");
     else if (isinf(v))
       end = spell(text, v < 0 ? "-inf" : "inf");
+    else if (char* digits = (double)(float)v == v ? writefloat(text, (float)v) : nullptr)
+      end = digits;
     else
       end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6).ptr;
     return copy(text, end, out);
@@ -149,10 +152,10 @@ class Numbers : public std::num_put<char> {
     memcpy(text, word, n);
     return text + n;
   }
+  // In one piece: the C++ library copies into a stream buffer's iterator
+  // through the buffer's sputn where it can.
   static iter_type copy(const char* first, const char* last, iter_type out) {
-    for (; first < last; ++first)
-      *out++ = *first;
-    return out;
+    return std::copy(first, last, out);
   }
 };
 

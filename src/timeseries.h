@@ -42,6 +42,12 @@ void openconsole();
 void imbuenumbers(std::ostream& out);
 float nansign(float v);
 
+// Writes f as std::to_chars(text, end, (double)f, std::chars_format::general,
+// 6) does, for zeros and magnitudes from 1e-5 up to 1e6, and returns the end
+// of the text: at most 12 characters. Returns nullptr for every other value,
+// which is then std::to_chars's (console-numbers.cpp).
+char* writefloat(char* text, float f);
+
 // Console input under the program's own grammar, the same with every C++
 // library. endofinput skips white space and tells whether the input has
 // ended, leaving the console failed so that the run ends; dropline clears a

@@ -6,11 +6,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -182,6 +184,63 @@ TEST(Console, NumbersInTheGeneralFormat) {
   };
   for (const auto& row : table)
     EXPECT_EQ(printed(row.v), row.text);
+}
+
+float floatof(uint32_t b) {
+  float v;
+  memcpy(&v, &b, sizeof v);
+  return v;
+}
+
+// writefloat gives std::to_chars's text for f, or declines where f lies
+// outside zeros and [1e-5, 1e6). Returns whether it took f.
+bool writesasto_chars(float f) {
+  char ours[32], theirs[32];
+  char* end = writefloat(ours, f);
+  double a = fabs((double)f);
+  bool inrange = a == 0 || (a >= 1e-5 && a < 1e6);
+  EXPECT_EQ(end != nullptr, inrange) << std::hexfloat << f;
+  if (!end)
+    return false;
+  char* theirend =
+      std::to_chars(theirs, theirs + sizeof theirs, (double)f, std::chars_format::general, 6).ptr;
+  EXPECT_EQ(std::string(ours, end), std::string(theirs, theirend)) << std::hexfloat << f;
+  return true;
+}
+
+// The float and its neighbours, k steps either way, of both signs.
+void aroundfloat(float f, int k) {
+  for (int i = -k; i <= k; i++) {
+    float g = floatof(bits(f) + i);
+    writesasto_chars(g);
+    writesasto_chars(-g);
+  }
+}
+
+// Where rounding to six digits is hardest: the powers of ten, the values that
+// round up into the next decade, the edges of the range, and every exact tie.
+TEST(WriteFloat, HardCasesAsToChars) {
+  for (double p = 1e-6; p <= 1e7; p *= 10)
+    aroundfloat((float)p, 3);
+  for (float f : {999999.5f, 9.999995e-05f, 99999.95f, 9.999995f, 0.9999995f, 1e-5f, 1e6f,
+                  std::nextafter(1e6f, 0.0f), 1.17549435e-38f})
+    aroundfloat(f, 3);
+  EXPECT_FALSE(writesasto_chars(std::nextafter(1e-5f, 0.0f)));
+  EXPECT_TRUE(writesasto_chars(std::nextafter(1e-5f, 1.0f)));
+  EXPECT_FALSE(writesasto_chars(1e6f));
+  EXPECT_TRUE(writesasto_chars(std::nextafter(1e6f, 0.0f)));
+  EXPECT_TRUE(writesasto_chars(0.0f));
+  EXPECT_TRUE(writesasto_chars(-0.0f));
+  // N + 1/2 at the sixth digit is a float only from 1e5 on: ties go to even.
+  for (float tie = 100000.5f; tie < 1e6f; tie += 1)
+    writesasto_chars(tie);
+}
+
+TEST(WriteFloat, SeededSampleAsToChars) {
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<uint32_t> pick(bits(1e-5f) - 2, bits(1e6f) + 2);
+  for (int i = 0; i < 2000000; i++)
+    writesasto_chars(floatof(pick(random) | (random() & 1u) << 31));
 }
 
 // A NaN from an invalid operation prints "-nan" on every processor, as it

@@ -111,9 +111,9 @@ python3 tests/manual.py man/timeseries.1 tests/cases/*.case
 say "install, and the Debian package"
 tests/install.sh "$out/g++-Release"
 
-say "output cost: at most 0.7 times that of printf"
+say "output cost: at most 0.22 times that of printf"
 bench/instructions.sh "$out/g++-Release/timeseries" | tee "$out/instructions.log"
-awk '/^ratio/ { exit !($2 <= 0.7) }' "$out/instructions.log"
+awk '/^ratio/ { exit !($2 <= 0.22) }' "$out/instructions.log"
 
 # A mutant: a copy of the sources changed by a sed expression, which the
 # suite must fail on.
