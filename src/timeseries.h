@@ -5,6 +5,8 @@
 #ifndef TIMESERIES_H
 #define TIMESERIES_H
 
+#include <stdio.h>
+
 #include <iosfwd>
 
 // Capacity of every float array: observations, fitted values, season averages.
@@ -13,6 +15,15 @@ constexpr int capacity = 100;
 // Loads Data.txt, echoes and lists the observations and runs the menu loop
 // on std::cin and std::cout (project.cpp); returns the exit status.
 int session();
+
+// Data.txt (datafile.cpp). load reads the header and the observations of
+// the open file into the store, echoing the logarithm of each observation,
+// and sets times[i] = start + i / period; cannotopen reports a file that
+// fopen could not open. When the file cannot be used, both write
+// "timeseries: Data.txt:LINE: ..." to standard error and return false.
+bool load(FILE* f, int& period, int& count, int& years, float times[], float values[],
+          float seasonalavg[]);
+bool cannotopen();
 
 // Fits against coded time X (trendmodels.cpp). Coefficients go to coef,
 // fitted values to F.

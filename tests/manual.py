@@ -14,8 +14,21 @@ import subprocess
 import sys
 
 # What the manual's placeholders stand for: a system's reason starts with a
-# capital letter ("No such file or directory"), n and m are numbers.
-PLACEHOLDERS = {"reason": "[A-Z][a-z ]*", "n": "[0-9]+", "m": "[0-9]+"}
+# capital letter ("No such file or directory"), n, m and line are numbers, a
+# hint is empty or a clause after a semicolon.
+PLACEHOLDERS = {
+    "reason": "[A-Z][a-z ]*",
+    "n": "[0-9]+",
+    "m": "[0-9]+",
+    "line": "[0-9]+",
+    "field": "(period|count|years|start)",
+    "value": "[-+]?[0-9]+(\\.\\.\\.)?",
+    "low": "-?[0-9]+",
+    "high": "[0-9]+",
+    "encoding": "UTF-(16|32)(LE|BE)",
+    "where": "(the header|observation [0-9]+ of [0-9]+)",
+    "hint": "(; .+)?",
+}
 
 # Messages that no transcript can bring about, with where they are tested.
 UNTESTED = {
