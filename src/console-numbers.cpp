@@ -10,40 +10,33 @@
 
 namespace {
 
-const uint64_t tenpower[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 const uint64_t fivepower[] = {1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125, 9765625};
+const uint64_t least = 100000, decade = 1000000;  // six digits lie in [least, decade)
 
-// The six digits N, 100000 <= N < 1000000, and the decimal exponent d of
-// the value N * 10^(d - 5) nearest to m * 2^e, ties to an even N; false when
-// the magnitude lies outside [1e-5, 1e6). The magnitude is scaled by
-// 10^k = 5^k * 2^k, k = 5 - d, for the d that brings it into [1e5, 1e6).
+// The six digits N, least <= N < decade, and the decimal exponent d of the
+// value N * 10^(d - 5) nearest to m * 2^e, ties to an even N; false when the
+// magnitude lies outside [1e-5, 1e6). The magnitude is scaled by 10^k =
+// 5^k * 2^k, k = 5 - d, for the d that brings it into [1e5, 1e6): it is then
+// t / 2^r exactly, t = m * 5^k.
 bool sixdigits(uint32_t m, int e, uint64_t& N, int& d) {
   // The value lies in [2^E, 2^(E+1)), E = e + 23, so d is at most
   // floor(E log10 2) + 1 (1233 / 4096 is log10 2 to the digits needed here).
   int top = (e + 23 + 4096) * 1233 / 4096 - 1233 + 1;
   for (d = top < 5 ? top : 5; d >= -5; d--) {
-    int k = 5 - d;
-    uint64_t t = m * fivepower[k];  // the value is t * 2^s, exactly
-    int s = e + k;
-    if (s >= 0) {
-      if (s > 20 || (t << s) >= tenpower[6])
-        return false;  // 1e6 or more
-      if ((t << s) < tenpower[5])
-        continue;
-      N = t << s;
-      return true;
-    }
-    int r = -s;
-    if (r > 40 || t < (tenpower[5] << r))
-      continue;
-    if (t >= (tenpower[6] << r))
+    int k = 5 - d, r = -(e + k);
+    uint64_t t = m * fivepower[k];
+    if (r <= 0)
+      return false;  // 2^23 or more, since m >= 2^23
+    if (r > 40 || t < (least << r))
+      continue;  // below 1e5 at this scale (far below, where the shift would overflow)
+    if (t >= (decade << r))
       return false;
     N = t >> r;
     uint64_t rest = t & ((uint64_t{1} << r) - 1), half = uint64_t{1} << (r - 1);
     if (rest > half || (rest == half && (N & 1)))
       N++;
-    if (N == tenpower[6]) {  // 999999.5 rounds up to the next decade
-      N = tenpower[5];
+    if (N == decade) {  // 999999.5 rounds up into the next decade
+      N = least;
       d++;
     }
     return true;
