@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three analyses on a 100-observation monthly series, their output sent
 // to a null stream and the forecast question answered "n".
 #include <benchmark/benchmark.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Instructions spent on the output of a complete analysis, counted with
 # callgrind: the program's session "3, n, n" on bench/Data.txt (100 monthly
 # observations) less its bare session "0, n", against reference.c writing

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The yardstick for the program's output cost: a plain C program that writes
  * the bytes of a transcript with printf, numbers through "%g", and a flush
  * after every line.

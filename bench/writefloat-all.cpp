@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compares writefloat with std::to_chars on every float of both signs, on a
 // thread a core: prints how many floats writefloat took and how many of them
 // it wrote otherwise than std::to_chars (general format, six digits) does,

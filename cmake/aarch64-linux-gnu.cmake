@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for aarch64 Linux with Debian's g++-aarch64-linux-gnu; the
 # programs and tests run under qemu-user, named explicitly since binfmt may
 # be missing.

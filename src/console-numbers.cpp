@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Six significant digits of a float, in the general format, computed exactly
 // in 64-bit integers: the float's value m * 2^e scaled by a power of ten and
 // rounded half to even, as a correctly rounding conversion does. Printing the

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 // The console: answers read under the program's own grammar, numbers written
-// through std::to_chars, and standard input and output used through their
-// descriptors. A transcript is thus the same with every C++ library, and a
-// console that cannot be read or written ends the run with a message rather
-// than in silence.
+// without printf (console-numbers.cpp, std::to_chars), and standard input
+// and output used through their descriptors. A transcript is thus the same
+// with every C++ library, and a console that cannot be read or written ends
+// the run with a message rather than in silence.
 #include <errno.h>
 #include <fcntl.h>
 #include <math.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Data.txt: the header and the observations, read one number after another
 // as "%d %d %d %f" and "%f" read them, with white space skipped before each.
 // When a read fails, the message says where (Data.txt:LINE:, as compilers

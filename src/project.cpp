@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The driver: loads Data.txt into the series store, echoes and lists the
 // observations, and runs the menu loop until the user stops.
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Residual listing of the complete analysis.
 #include <iostream>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Centred moving averages over one year of periods, and seasonal indices.
 #include <iostream>
 
@@ -40,7 +41,8 @@ void seasonal(const float values[], float seasonalavg[], int n, int k, int years
   for (int i = 0; i < n; i++)
     std::cout << cma[i] << std::endl;
   float total = seasonavgs(cma, seasonalavg, n, k, years);
-  // Scaled so that the indices add up to 100 per season.
+  // Scaled so that the indices add up to 100 times the period: 100 a season
+  // on average.
   float factor = (float)((double)(100 * k) / total);
   std::cout << std::endl;
   std::cout << "\nThe computed seasonal indices are:" << std::endl;

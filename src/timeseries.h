@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Classical decomposition of a time series into trend, seasonal variation and
 // residual. All reals are 32-bit floats; expressions between stored floats are
 // evaluated in double and rounded once when stored, and every running sum is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Trend analysis: codes time, fits the line, the parabola and the exponential
 // curve, reports the one with the smallest SAD and forecasts on request.
 #include <math.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Least-squares trend models against coded time, and their SAD.
 //
 // Each sum is a float rounded after every addition; its term is formed in

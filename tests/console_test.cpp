@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's own grammar for answers and its number output, which must be
 // the same with every C++ library and on every processor.
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Seeded differential search on the model: inputs where evaluating one
 expression in float instead of double changes the transcript.
 

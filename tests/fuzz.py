@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Seeded process-level fuzzing of the program.
 
     fuzz.py PROGRAM [--runs N] [--seed S] [--jobs J] [--oracle]

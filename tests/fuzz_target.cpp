@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Coverage-guided fuzzing of the whole program in-process, with libFuzzer.
 // An input is a data file and the console input, split at the first NUL
 // byte (without one, all of it is the data file). Each run writes Data.txt

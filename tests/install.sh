@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs a build into a scratch prefix and builds its Debian package, then
 # runs the installed and the unpacked program on the installed monthly sample
 # and compares what they write with the transcript of complete-monthly.case.
+# The package must pass lintian with no tag at all, even informational and
+# pedantic ones, and two builds of it from this source must be byte for byte
+# the same.
 #
 #   tests/install.sh BUILD-DIR
 set -euo pipefail
@@ -30,13 +34,23 @@ echo "install into a prefix"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 check "$work/prefix"
 MANPATH="$work/prefix/share/man" man timeseries 2>&1 | grep -q "trend, seasonal and residual"
+cmp LICENSE "$work/prefix/share/doc/timeseries/LICENSE"
+
+# The time of the last changelog entry stands for the time of the build.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)
+export SOURCE_DATE_EPOCH
+
+# package BUILD DIR: the Debian package of BUILD, made in DIR.
+package() {
+  (cd "$1" && cpack -G DEB -B "$2" >"$2.log" 2>&1) || {
+    cat "$2.log"
+    exit 1
+  }
+  echo "$2/timeseries_1.0.0_$(dpkg --print-architecture).deb"
+}
 
 echo "Debian package"
-(cd "$build" && cpack -G DEB -B "$work/package" >"$work/cpack.log" 2>&1) || {
-  cat "$work/cpack.log"
-  exit 1
-}
-deb=$work/package/timeseries_1.0.0_$(dpkg --print-architecture).deb
+deb=$(package "$build" "$work/package")
 dpkg-deb -x "$deb" "$work/root"
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = timeseries ]
@@ -47,6 +61,30 @@ field() { dpkg-deb -f "$deb" "$1"; }
 field Depends | grep -q 'libc6 (>='
 field Depends | grep -q 'libstdc++6 (>='
 check "$work/root/usr"
-MANWIDTH=80 man -l "$work/root/usr/share/man/man1/timeseries.1" >"$work/manual.txt" 2>&1
+MANWIDTH=80 man -l "$work/root/usr/share/man/man1/timeseries.1.gz" >"$work/manual.txt" 2>&1
 grep -q "^DIAGNOSTICS" "$work/manual.txt"
+doc=$work/root/usr/share/doc/timeseries
+[ ! -e "$doc/LICENSE" ] && grep -q "^License: Expat" "$doc/copyright"
+zcat "$doc/changelog.gz" | cmp - packaging/changelog
 echo "the installed and the packaged program give the transcript"
+
+lintian -I --pedantic "$deb" >"$work/lintian.log" 2>&1 || true
+if grep -E "^[EWIPXO]: " "$work/lintian.log"; then
+  echo "lintian has tags for the package" >&2
+  exit 1
+fi
+echo "lintian: no tags"
+
+# Two builds from this source, in other directories, give the same package.
+for n in 1 2; do
+  cmake -S . -B "$work/build$n" -DCMAKE_BUILD_TYPE=Release -DTIMESERIES_TESTS=OFF >/dev/null
+  cmake --build "$work/build$n" -j "$(nproc)" >/dev/null
+  package "$work/build$n" "$work/package$n" >/dev/null
+done
+sums=$(cd "$work" && sha256sum package1/*.deb package2/*.deb)
+[ "$(echo "$sums" | awk '{ print $1 }' | uniq | wc -l)" = 1 ] || {
+  echo "$sums" >&2
+  echo "two builds of the package differ" >&2
+  exit 1
+}
+echo "the package is reproducible: $(echo "$sums" | head -1 | cut -c1-16)..."

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks the manual page: it must pass groff's and mandoc's lints without a
 warning, and its DIAGNOSTICS must match the program's messages both ways.
 

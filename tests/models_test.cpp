@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fits and the SAD against hand-made coded times.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Mutation testing of src/*.cpp: does the suite notice a single change?
 
     tests/mutate.py [--jobs J] [--sample N --seed S] [--only FILE] [--list]

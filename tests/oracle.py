@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Independent model of the time-series program, used to work out expected
 transcripts and as a differential check on well-formed generated series.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs every test: the suite under gcc and clang at -O0, -O2 and
 # -O3 (and for x86-64-v3 where the CPU has FMA), with clang and LLVM's C++
 # library, cross-built for aarch64 and run under qemu-user, under

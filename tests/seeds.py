@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes a libFuzzer seed for every transcript case that has a data file:
 its Data.txt, a NUL byte and its console input.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The program on a terminal: the end of input is final.
 
     terminal.py [EMULATOR...] PROGRAM

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end transcripts: each tests/cases/*.case file gives a Data.txt, the
 // console input, and the standard output, standard error and exit status that
 // a run in a fresh directory must produce, to the character.
