@@ -123,7 +123,7 @@ mutant() {
   shift 3
   rm -rf "$out/$name-src"
   mkdir -p "$out/$name-src"
-  cp -r CMakeLists.txt cmake src tests bench "$out/$name-src/"
+  cp -r CMakeLists.txt LICENSE cmake src tests bench man packaging "$out/$name-src/"
   for file in $files; do
     sed -i "$expr" "$out/$name-src/$file"
   done
