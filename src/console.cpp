@@ -4,12 +4,9 @@
 // and output used through their descriptors. A transcript is thus the same
 // with every C++ library, and a console that cannot be read or written ends
 // the run with a message rather than in silence.
-#include <errno.h>
-#include <fcntl.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -20,16 +17,15 @@
 
 #include "timeseries.h"
 
-namespace {
-
-// Ends the run: the console cannot be used, so there is nothing left to do.
-[[noreturn]] void stop(const char* what, int err) {
+void stop(const char* what, int err) {
   std::cerr << "timeseries: " << what << ": " << strerror(err) << std::endl;
   exit(1);
 }
 
+namespace {
+
 // Standard output. Every line end flushes, so each line leaves in one
-// write(2); the first write that fails ends the run.
+// write; the first write that fails ends the run.
 class Output : public std::streambuf {
  public:
   Output() { setp(buffer, buffer + sizeof buffer); }
@@ -48,13 +44,7 @@ class Output : public std::streambuf {
     const char* p = pbase();
     const char* end = pptr();
     setp(buffer, buffer + sizeof buffer);  // a failure must not be written again at exit
-    while (p < end) {
-      ssize_t k = write(1, p, end - p);
-      if (k < 0 && errno != EINTR)
-        stop("write error", errno);
-      if (k > 0)
-        p += k;
-    }
+    writeoutput(p, end - p);
     return 0;
   }
 
@@ -65,14 +55,18 @@ class Output : public std::streambuf {
 // Standard input. The end of input is final, as with a C stream: a terminal
 // is not read again after it.
 class Input : public std::streambuf {
+ public:
+  // Forgets the unread bytes and the end of input, as a new process would.
+  void reset() {
+    setg(buffer, buffer, buffer);
+    ended = false;
+  }
+
  protected:
   int underflow() override {
     if (ended)
       return traits_type::eof();
-    ssize_t k;
-    while ((k = read(0, buffer, sizeof buffer)) < 0)
-      if (errno != EINTR)
-        stop("standard input", errno);
+    size_t k = readinput(buffer, sizeof buffer);
     if (k == 0) {
       ended = true;
       return traits_type::eof();
@@ -196,14 +190,16 @@ std::string realtext() {
 }  // namespace
 
 void openconsole() {
-  // A closed descriptor would be taken by the next file opened, Data.txt:
-  // its tail would then be read as the user's answers.
-  for (int fd = 0; fd <= 2; fd++)
-    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDONLY) != fd)
-      stop("/dev/null", errno);
+  openstandard();
   console.savedin = std::cin.rdbuf(&console.input);
   console.savedout = std::cout.rdbuf(&console.output);
   imbuenumbers(std::cout);
+}
+
+void resetconsole() {
+  std::cout.flush();
+  console.input.reset();
+  std::cin.clear();
 }
 
 void imbuenumbers(std::ostream& out) { out.imbue(std::locale(out.getloc(), new Numbers)); }

@@ -74,7 +74,9 @@ int session() {
   float times[capacity], values[capacity];
   float trendvalues[capacity] = {}, seasonalavg[capacity] = {};
 
-  FILE* f = fopen("Data.txt", "r");
+  // In binary, so that where text mode would turn CR LF into LF (Windows),
+  // offsets into the file stay true; CR is white space to the reads anyway.
+  FILE* f = fopen("Data.txt", "rb");
   if (!f) {
     cannotopen();
     return 1;

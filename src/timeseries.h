@@ -54,6 +54,22 @@ void openconsole();
 void imbuenumbers(std::ostream& out);
 float nansign(float v);
 
+// Makes the console as a new process has it, for another run in the same
+// process (the fuzzer's): unread input and the end of input are forgotten.
+void resetconsole();
+
+// The console's descriptors, one file per platform (console-posix.cpp,
+// console-win32.cpp), chosen by the build. openstandard makes standard
+// input, output and error fit for use before Data.txt is opened; readinput
+// reads what standard input has, at most size bytes, and returns 0 at its
+// end; writeoutput writes all n bytes, a line end as the platform ends a
+// line. A failure ends the run through stop: "timeseries: WHAT: reason" on
+// standard error, status 1.
+void openstandard();
+size_t readinput(char buffer[], size_t size);
+void writeoutput(const char text[], size_t n);
+[[noreturn]] void stop(const char* what, int err);
+
 // Writes f as std::to_chars(text, end, (double)f, std::chars_format::general,
 // 6) does, for zeros and magnitudes from 1e-5 up to 1e6, and returns the end
 // of the text: at most 12 characters. Returns nullptr for every other value,

@@ -8,6 +8,13 @@
 // without a Data.txt section runs where there is none. A section "run" holds
 // the shell commands of the run, in which the program is the function
 // "program"; without one the run is "program <input >stdout 2>stderr".
+//
+// The environment may name another build of the program to run, and its
+// emulator: TIMESERIES_PROGRAM and TIMESERIES_EMULATOR (wine for the Windows
+// build). With TIMESERIES_PLATFORM=windows, a CR before a line end is dropped
+// from what the run wrote, and a case that tests/windows-differences.txt
+// lists is judged by its sections "stdout windows", "stderr windows" and
+// "status windows" where it has them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,10 +54,46 @@ std::map<std::string, std::string> sections(const std::string& text) {
   return out;
 }
 
+std::string setting(const char* name, const char* otherwise) {
+  const char* v = getenv(name);
+  return v ? v : otherwise;
+}
+
+// The cases whose output differs on the platform, from its list: the first
+// field of each line that is not a comment.
+std::map<std::string, std::string> differences(const std::string& platform) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(slurp(fs::path(CASES) / ".." / (platform + "-differences.txt")));
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '#')
+      out[line.substr(0, line.find('\t'))] = line;
+  return out;
+}
+
+// What the run wrote, as the case compares it: on Windows without the CR of
+// each CR LF.
+std::string written(const fs::path& p, bool windows) {
+  std::string text = slurp(p), out;
+  for (size_t i = 0; i < text.size(); i++)
+    if (!(windows && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+      out += text[i];
+  return out;
+}
+
 // Runs one case file.
 void runcase(const fs::path& file) {
   auto s = sections(slurp(file));
   std::string name = file.stem().string();
+  std::string platform = setting("TIMESERIES_PLATFORM", "");
+  bool windows = platform == "windows";
+  if (windows && differences(platform).count(name)) {
+    ASSERT_TRUE(s.count("stdout windows") || s.count("stderr windows") || s.count("status windows"))
+        << "listed in windows-differences.txt, but without a Windows expectation";
+    for (const char* part : {"stdout", "stderr", "status"})
+      if (s.count(std::string(part) + " windows"))
+        s[part] = s[std::string(part) + " windows"];
+  }
   fs::path dir =
       fs::temp_directory_path() / ("timeseries-" + name + "-" + std::to_string(getpid()));
   fs::remove_all(dir);
@@ -65,15 +108,16 @@ void runcase(const fs::path& file) {
   spill(dir / "input", input);
 
   std::string run = s.count("run") ? s["run"] : "program <input >stdout 2>stderr\n";
-  spill(dir / "run.sh", "program() { " EMULATOR " '" PROGRAM "' \"$@\"; }\n" + run);
+  spill(dir / "run.sh", "program() { " + setting("TIMESERIES_EMULATOR", EMULATOR) + " '" +
+                            setting("TIMESERIES_PROGRAM", PROGRAM) + "' \"$@\"; }\n" + run);
   std::string cmd = "cd '" + dir.string() + "' && timeout 10 sh run.sh";
   int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   int code = WEXITSTATUS(status);
   ASSERT_NE(code, 124) << "the run did not end within 10 seconds";
 
-  EXPECT_EQ(slurp(dir / "stdout"), s["stdout"]);
-  EXPECT_EQ(slurp(dir / "stderr"), s["stderr"]);
+  EXPECT_EQ(written(dir / "stdout", windows), s["stdout"]);
+  EXPECT_EQ(written(dir / "stderr", windows), s["stderr"]);
   std::string want = s.count("status") ? s["status"] : "0\n";
   EXPECT_EQ(std::to_string(code) + "\n", want);
   if (!testing::Test::HasFailure())

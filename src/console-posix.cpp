@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// The console's descriptors on POSIX systems: read(2) on 0 and write(2) on 1.
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "timeseries.h"
+
+void openstandard() {
+  // A closed descriptor would be taken by the next file opened, Data.txt:
+  // its tail would then be read as the user's answers.
+  for (int fd = 0; fd <= 2; fd++)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDONLY) != fd)
+      stop("/dev/null", errno);
+}
+
+size_t readinput(char buffer[], size_t size) {
+  ssize_t k;
+  while ((k = read(0, buffer, size)) < 0)
+    if (errno != EINTR)
+      stop("standard input", errno);
+  return (size_t)k;
+}
+
+void writeoutput(const char text[], size_t n) {
+  const char* end = text + n;
+  while (text < end) {
+    ssize_t k = write(1, text, end - text);
+    if (k < 0 && errno != EINTR)
+      stop("write error", errno);
+    if (k > 0)
+      text += k;
+  }
+}

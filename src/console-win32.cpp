@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+// The console's descriptors on Windows, through the C runtime's _read and
+// _write in binary mode. Line ends are written as CR LF here, as Windows
+// console programs write them, to a console and to a file alike; answers are
+// read as they come, since CR is white space to the answers' grammar. At a
+// console, a Ctrl-Z typed first on a line ends the input, as it does for
+// Windows' own console programs.
+#include <errno.h>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "timeseries.h"
+
+namespace {
+
+bool noinput = false;   // standard input has no handle: it reads as ended
+bool nooutput = false;  // standard output has none: every write fails
+bool console = false;   // standard input is a console
+bool linestart = true;  // the next byte read starts a line
+
+// A program started detached, or with a standard handle closed, has no
+// handle there: it must end with a status, not hang or crash in the runtime.
+bool missing(DWORD which) {
+  HANDLE h = GetStdHandle(which);
+  return h == NULL || h == INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+void openstandard() {
+  noinput = missing(STD_INPUT_HANDLE);
+  nooutput = missing(STD_OUTPUT_HANDLE);
+  if (!noinput) {
+    _setmode(0, _O_BINARY);
+    console = GetFileType(GetStdHandle(STD_INPUT_HANDLE)) == FILE_TYPE_CHAR;
+  }
+  if (!nooutput)
+    _setmode(1, _O_BINARY);
+}
+
+size_t readinput(char buffer[], size_t size) {
+  if (noinput)
+    return 0;
+  int k;
+  while ((k = _read(0, buffer, (unsigned)size)) < 0)
+    if (errno != EINTR)
+      stop("standard input", errno);
+  if (console && linestart && k > 0 && buffer[0] == '\x1a')
+    return 0;
+  linestart = k > 0 && buffer[k - 1] == '\n';
+  return (size_t)k;
+}
+
+namespace {
+
+void put(const char* text, size_t n) {
+  while (n > 0) {
+    int k = _write(1, text, (unsigned)n);
+    if (k < 0)
+      stop("write error", errno);
+    text += k;
+    n -= k;
+  }
+}
+
+}  // namespace
+
+// A line of up to 4096 bytes, the console's buffer, leaves in one write.
+void writeoutput(const char text[], size_t n) {
+  if (nooutput)
+    stop("write error", EBADF);
+  char out[2 * 4096];
+  while (n > 0) {
+    size_t m = 0;
+    for (; n > 0 && m + 2 <= sizeof out; text++, n--) {
+      if (*text == '\n')
+        out[m++] = '\r';
+      out[m++] = *text;
+    }
+    put(out, m);
+  }
+}
