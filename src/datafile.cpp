@@ -129,13 +129,14 @@ bool readreal(FILE* f, float& v, Span& span) {
 // The text of the file from `at` up to the next white space (or to `to`),
 // raw and as a message shows it: at most `quoted` bytes, then "..."; bytes
 // outside printable ASCII, quotes and backslashes as \xNN, so that no control
-// code reaches the terminal.
-void quote(FILE* f, long at, long to, char raw[], char shown[], size_t size) {
+// code reaches the terminal. Returns whether the text was shortened.
+bool quote(FILE* f, long at, long to, char raw[], char shown[], size_t size) {
   fseek(f, at, SEEK_SET);
   size_t n = 0;
   int taken = 0, c;
+  bool shortened = false;
   for (; (to < 0 || at + taken < to) && (c = getc(f)) != EOF && !isspace(c); taken++) {
-    if (taken == quoted) {
+    if ((shortened = taken == quoted)) {
       snprintf(shown + n, size - n, "...");
       break;
     }
@@ -143,9 +144,8 @@ void quote(FILE* f, long at, long to, char raw[], char shown[], size_t size) {
     const char* form = c > ' ' && c < 127 && c != '"' && c != '\\' ? "%c" : "\\x%02x";
     n += snprintf(shown + n, size - n, form, c);
   }
-  raw[taken < quoted ? taken : quoted] = '\0';
-  if (taken == quoted)  // a shortened text gets no hint
-    raw[0] = '\0';
+  raw[taken] = '\0';
+  return shortened;
 }
 
 // A decimal comma: an optional sign, digits, one comma and digits. Returns
@@ -163,14 +163,15 @@ const char* decimalcomma(const char raw[]) {
 // What a text that is not a number probably is: commas between the header's
 // integers are separators, and a comma between the digits of a real is a
 // decimal comma; a word where the period belongs is a title above the header.
-void hint(const char raw[], int item, char out[], size_t size) {
+// Only a text quoted whole can be read as a decimal comma.
+void hint(const char raw[], bool shortened, int item, char out[], size_t size) {
   out[0] = '\0';
   if (item < header - 1) {
     if (strchr(raw, ','))
       snprintf(out, size, "; separate the numbers with blanks, not commas");
     else if (item == 0 && isalpha((unsigned char)raw[0]))
       snprintf(out, size, "; the file must start with the header, not a title");
-  } else if (const char* comma = decimalcomma(raw)) {
+  } else if (const char* comma = shortened ? nullptr : decimalcomma(raw)) {
     char decimal[quoted + 1];
     snprintf(decimal, sizeof decimal, "%s", raw);
     decimal[comma - raw] = '.';
@@ -209,8 +210,8 @@ bool unread(FILE* f, int item, const Span& span, const Span& before, int count) 
     at = before.begin;
   }
   char raw[quoted + 1], shown[4 * quoted + 4] = "", more[96];
-  quote(f, at, -1, raw, shown, sizeof shown);
-  hint(raw, item, more, sizeof more);
+  bool shortened = quote(f, at, -1, raw, shown, sizeof shown);
+  hint(raw, shortened, item, more, sizeof more);
   name(item, count, what, sizeof what);
   return report(lineat(f, at), "%s is not %s: \"%s\"%s", what,
                 item < header - 1 ? "an integer" : "a number", shown, more);
