@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <math.h>
-#include <sys/resource.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include <charconv>
 #include <cstring>
@@ -263,7 +265,14 @@ TEST(Console, IntegersAndOtherFormats) {
   EXPECT_EQ(out.str(), "12 -5 2.50    7");
 }
 
-// A line longer than the console's buffer leaves whole, in order.
+// A line longer than the console's buffer leaves whole, in order, with the
+// platform's line ends: CR LF on Windows.
+#ifdef _WIN32
+const char lineend[] = "\r\n";
+#else
+const char lineend[] = "\n";
+#endif
+
 TEST(ConsoleDeathTest, LongLinesAreWrittenWhole) {
   std::string path = testing::TempDir() + "timeseries-long-line";
   std::string line;
@@ -278,13 +287,14 @@ TEST(ConsoleDeathTest, LongLinesAreWrittenWhole) {
         exit(0);
       },
       testing::ExitedWithCode(0), "");
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   std::stringstream got;
   got << in.rdbuf();
-  EXPECT_EQ(got.str(), line + "2.5\nend\n");
+  EXPECT_EQ(got.str(), line + "2.5" + lineend + "end" + lineend);
   unlink(path.c_str());
 }
 
+#ifndef _WIN32
 // With standard output closed and no descriptor left to open /dev/null on,
 // the run stops before it could open Data.txt in its place.
 void withoutdescriptors() {
@@ -304,5 +314,6 @@ TEST(ConsoleDeathTest, NoDescriptorForAClosedOutput) {
   EXPECT_EXIT(withoutdescriptors(), testing::ExitedWithCode(1),
               "^timeseries: /dev/null: Too many open files\n$");
 }
+#endif
 
 }  // namespace

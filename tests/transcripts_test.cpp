@@ -12,9 +12,9 @@
 // The environment may name another build of the program to run, and its
 // emulator: TIMESERIES_PROGRAM and TIMESERIES_EMULATOR (wine for the Windows
 // build). With TIMESERIES_PLATFORM=windows, a CR before a line end is dropped
-// from what the run wrote, and a case that tests/windows-differences.txt
-// lists is judged by its sections "stdout windows", "stderr windows" and
-// "status windows" where it has them.
+// from what the run wrote, and the sections "stdout windows", "stderr
+// windows" and "status windows" stand for their Linux sections; a case has
+// them exactly when tests/windows-differences.txt lists it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,11 +85,11 @@ std::string written(const fs::path& p, bool windows) {
 void runcase(const fs::path& file) {
   auto s = sections(slurp(file));
   std::string name = file.stem().string();
-  std::string platform = setting("TIMESERIES_PLATFORM", "");
-  bool windows = platform == "windows";
-  if (windows && differences(platform).count(name)) {
-    ASSERT_TRUE(s.count("stdout windows") || s.count("stderr windows") || s.count("status windows"))
-        << "listed in windows-differences.txt, but without a Windows expectation";
+  bool windows = setting("TIMESERIES_PLATFORM", "") == "windows";
+  bool own = s.count("stdout windows") || s.count("stderr windows") || s.count("status windows");
+  ASSERT_EQ(differences("windows").count(name) > 0, own)
+      << "a case has a Windows expectation exactly when windows-differences.txt lists it";
+  if (windows) {
     for (const char* part : {"stdout", "stderr", "status"})
       if (s.count(std::string(part) + " windows"))
         s[part] = s[std::string(part) + " windows"];
