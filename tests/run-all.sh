@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Builds and runs every test: the suite under gcc and clang at -O0, -O2 and
 # -O3 (and for x86-64-v3 where the CPU has FMA), with clang and LLVM's C++
-# library, cross-built for aarch64 and run under qemu-user, under
+# library, cross-built for aarch64 and run under qemu-user, cross-built for
+# Windows with mingw-w64 and run under wine (and its zip), under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a seeded fuzz run of the
 # sanitized program, and two mutants that the suite must reject.
 #
@@ -78,6 +79,26 @@ suite libcxx
 say "suite: aarch64 under qemu-user"
 preset aarch64
 suite aarch64
+
+# The Windows leg, in a subshell of its own: wine gets a prefix in a scratch
+# directory, no display and one wineserver for the leg, which the trap ends
+# with the prefix. The transcripts run through this machine's harness.
+windows() {
+  WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/timeseries-wine-XXXXXX")
+  export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  unset DISPLAY WAYLAND_DISPLAY
+  trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+  wineserver -p
+  wine wineboot --init >/dev/null 2>&1
+  cmake --preset windows -B "$out/windows" \
+    -DTIMESERIES_HOST_TRANSCRIPTS="$out/g++-Release/tests/transcripts_test" >/dev/null
+  cmake --build "$out/windows" -j "$jobs" >/dev/null
+  suite windows
+  tests/windows-zip.sh "$out/windows"
+}
+
+say "suite: Windows, cross-built with mingw-w64, under wine"
+(windows)
 
 say "suite: clang++ with AddressSanitizer and UndefinedBehaviorSanitizer"
 preset asan

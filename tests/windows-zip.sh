@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Makes the zip of a Windows build, unpacks it, and runs the zipped program
+# under wine in the folder of its monthly sample, with the dialogue of
+# complete-monthly.case. What it writes must be the Linux transcript once
+# the CR of each CR LF is dropped, and every line must end in CR LF; the
+# program must import nothing but KERNEL32.dll and msvcrt.dll.
+#
+#   tests/windows-zip.sh BUILD-DIR     (under the caller's WINEPREFIX)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+case=tests/cases/complete-monthly.case
+
+# section NAME: the lines of a section of the case file.
+section() { awk -v want="=== $1" '/^=== / { on = $0 == want; next } on' "$case"; }
+
+(cd "$build" && cpack -G ZIP -B "$work" >"$work/cpack.log" 2>&1) || {
+  cat "$work/cpack.log"
+  exit 1
+}
+(cd "$work" && cmake -E tar xf timeseries-1.0.0-win64.zip)
+top=$work/timeseries-1.0.0-win64
+for file in timeseries.exe README.md LICENSE timeseries.html examples/monthly/Data.txt \
+  examples/quarterly/Data.txt examples/yearly/Data.txt; do
+  [ -f "$top/$file" ] || {
+    echo "the zip lacks $file" >&2
+    exit 1
+  }
+done
+dlls=$(x86_64-w64-mingw32-objdump -p "$top/timeseries.exe" | sed -n 's/.*DLL Name: //p' | sort | xargs)
+[ "$dlls" = "KERNEL32.dll msvcrt.dll" ] || {
+  echo "timeseries.exe imports $dlls" >&2
+  exit 1
+}
+echo "the zip holds the program, importing $dlls, its documents and samples"
+
+section input >"$work/input"
+section stdout >"$work/want"
+(cd "$top/examples/monthly" && wine ../../timeseries.exe <"$work/input" >"$work/raw" 2>"$work/err")
+[ ! -s "$work/err" ] || {
+  cat "$work/err" >&2
+  exit 1
+}
+sed 's/\r$//' "$work/raw" | cmp - "$work/want"
+python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(not (0 < d.count(b"\n") == d.count(b"\r\n")))' "$work/raw"
+echo "the zipped program gives the monthly transcript, every line ended by CR LF"
