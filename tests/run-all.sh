@@ -116,7 +116,7 @@ mkdir -p "$fuzzrun/artifacts"
 python3 tests/seeds.py "$fuzzrun/corpus" tests/cases/*.case
 # One job a core, each for FUZZ_SECONDS; each job logs to fuzz-N.log.
 if (cd "$fuzzrun" && "$out/fuzz/tests/fuzz_target" -max_total_time="${FUZZ_SECONDS:-60}" \
-  -timeout=10 -jobs="$jobs" -workers="$jobs" -artifact_prefix="$fuzzrun/artifacts/" \
+  -timeout=10 -max_len=8192 -jobs="$jobs" -workers="$jobs" -artifact_prefix="$fuzzrun/artifacts/" \
   -print_final_stats=1 "$fuzzrun/corpus" >/dev/null 2>&1) && [ -z "$(ls "$fuzzrun/artifacts")" ]; then
   cat "$fuzzrun"/fuzz-*.log | awk '/stat::number_of_executed_units/ { runs += $2 }
     /stat::average_exec_per_sec/ { rate += $2 }
