@@ -5,6 +5,7 @@
 // with every C++ library, and a console that cannot be read or written ends
 // the run with a message rather than in silence.
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -107,6 +108,17 @@ bool nanflipped() {
   return flipped;
 }
 
+// A real in the general format with six significant digits. LLVM's C++
+// library for WebAssembly has no std::to_chars for reals; there snprintf's
+// "%g" writes the same characters for every finite value.
+char* general(char* text, size_t size, double v) {
+#ifdef __EMSCRIPTEN__
+  return text + snprintf(text, size, "%g", v);
+#else
+  return std::to_chars(text, text + size, v, std::chars_format::general, 6).ptr;
+#endif
+}
+
 // Reals in the general format with six significant digits and integers in
 // decimal, with no printf involved: a float of the common range by
 // writefloat, every other real and every integer by std::to_chars;
@@ -125,7 +137,7 @@ class Numbers : public std::num_put<char> {
     else if (char* digits = (double)(float)v == v ? writefloat(text, (float)v) : nullptr)
       end = digits;
     else
-      end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6).ptr;
+      end = general(text, sizeof text, v);
     return copy(text, end, out);
   }
 

@@ -118,10 +118,16 @@ bool readinteger(FILE* f, long long& v, Span& span) {
   return true;
 }
 
+// Reads a real as "%f" does. A NaN takes the sign written before it, which
+// some C libraries (musl) drop where glibc keeps it.
 bool readreal(FILE* f, float& v, Span& span) {
   startitem(f, span);
+  int first = getc(f);
+  ungetc(first, f);
   if (fscanf(f, "%f", &v) != 1)
     return false;
+  if (isnan(v))
+    v = copysignf(v, first == '-' ? -1.0f : 1.0f);
   span.end = ftell(f);
   return true;
 }

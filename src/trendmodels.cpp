@@ -65,7 +65,12 @@ void exponential(const float y[], float F[], const float X[], float coef[], int 
     SXX = (float)((double)SXX + (double)X[i] * X[i]);
   }
   float alpha = (float)((double)SL / n);
-  float beta = (float)((double)SXL / SXX);
+  // On the empty series SXL and SXX stay 0, and where the compiler may take
+  // 0/0 for any NaN (WebAssembly has no trapping math to forbid it) it folds
+  // that path into a NaN of another sign than the division gives: SXX is
+  // read at run time, so the division is made there on every target.
+  volatile float sxx = SXX;
+  float beta = (float)((double)SXL / sxx);
   float A = expf(alpha);
   float B = expf(beta);
   coef[0] = A;

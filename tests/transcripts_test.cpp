@@ -11,10 +11,11 @@
 //
 // The environment may name another build of the program to run, and its
 // emulator: TIMESERIES_PROGRAM and TIMESERIES_EMULATOR (wine for the Windows
-// build). With TIMESERIES_PLATFORM=windows, a CR before a line end is dropped
-// from what the run wrote, and the sections "stdout windows", "stderr
-// windows" and "status windows" stand for their Linux sections; a case has
-// them exactly when tests/windows-differences.txt lists it.
+// build, node for the WebAssembly one). With TIMESERIES_PLATFORM=P (windows
+// or node), the sections "stdout P", "stderr P" and "status P" stand for
+// their Linux sections; a case has them exactly when tests/P-differences.txt
+// lists it. On windows a CR before a line end is dropped from what the run
+// wrote.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,14 +86,16 @@ std::string written(const fs::path& p, bool windows) {
 void runcase(const fs::path& file) {
   auto s = sections(slurp(file));
   std::string name = file.stem().string();
-  bool windows = setting("TIMESERIES_PLATFORM", "") == "windows";
-  bool own = s.count("stdout windows") || s.count("stderr windows") || s.count("status windows");
-  ASSERT_EQ(differences("windows").count(name) > 0, own)
-      << "a case has a Windows expectation exactly when windows-differences.txt lists it";
-  if (windows) {
+  std::string platform = setting("TIMESERIES_PLATFORM", "");
+  bool windows = platform == "windows";
+  for (std::string p : {"windows", "node"}) {
+    bool own = s.count("stdout " + p) || s.count("stderr " + p) || s.count("status " + p);
+    ASSERT_EQ(differences(p).count(name) > 0, own)
+        << "a case has its own expectation on " << p << " exactly when " << p
+        << "-differences.txt lists it";
     for (const char* part : {"stdout", "stderr", "status"})
-      if (s.count(std::string(part) + " windows"))
-        s[part] = s[std::string(part) + " windows"];
+      if (p == platform && s.count(part + (" " + p)))
+        s[part] = s[part + (" " + p)];
   }
   fs::path dir =
       fs::temp_directory_path() / ("timeseries-" + name + "-" + std::to_string(getpid()));
