@@ -3,7 +3,8 @@
 # Builds and runs every test: the suite under gcc and clang at -O0, -O2 and
 # -O3 (and for x86-64-v3 where the CPU has FMA), with clang and LLVM's C++
 # library, cross-built for aarch64 and run under qemu-user, cross-built for
-# Windows with mingw-w64 and run under wine (and its zip), under
+# Windows with mingw-w64 and run under wine (and its zip), for WebAssembly
+# and run under node (and its web page in headless Chromium), under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a seeded fuzz run of the
 # sanitized program, and two mutants that the suite must reject.
 #
@@ -99,6 +100,18 @@ windows() {
 
 say "suite: Windows, cross-built with mingw-w64, under wine"
 (windows)
+
+say "suite: WebAssembly under node"
+export NODE_PATH=/usr/share/nodejs  # emscripten's tools need node-acorn
+cmake --preset wasm -B "$out/wasm" \
+  -DTIMESERIES_HOST_TRANSCRIPTS="$out/g++-Release/tests/transcripts_test" >/dev/null
+cmake --build "$out/wasm" -j "$jobs" >/dev/null
+suite wasm
+
+say "the web page in headless Chromium, from disk, with no network"
+[ -d tests/web/node_modules ] || (cd tests/web && npm ci --no-audit --no-fund >/dev/null)
+PAGE="$out/wasm/web" PROGRAM="$out/g++-Release/timeseries" \
+  node --test --test-reporter=spec tests/web/page.test.mjs
 
 say "suite: clang++ with AddressSanitizer and UndefinedBehaviorSanitizer"
 preset asan

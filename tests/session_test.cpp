@@ -5,6 +5,7 @@
 // the end of input).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -65,6 +66,45 @@ TEST(SessionDeathTest, ASecondRunAfterResetIsAFreshRun) {
     std::string fresh = runs(1, typed);
     EXPECT_NE(fresh.find("Do you wish to continue"), std::string::npos) << typed;
     EXPECT_EQ(runs(2, typed), fresh + fresh) << typed;
+  }
+}
+
+// Data.txt as a named pipe, which cannot seek: the load reads it as it
+// comes, and a message about it cannot tell the line, so it leaves it out.
+void frompipe(const fs::path& dir, const char* data) {
+  if (chdir(dir.c_str()) != 0 || mkfifo("Data.txt", 0600) != 0)
+    exit(2);
+  if (fork() == 0) {
+    FILE* writer = fopen("Data.txt", "w");
+    fputs(data, writer);
+    fclose(writer);
+    _exit(0);
+  }
+  int in = open("/dev/null", O_RDONLY);
+  if (in < 0 || dup2(in, 0) != 0)
+    exit(2);
+  openconsole();
+  exit(session());
+}
+
+TEST(SessionDeathTest, DataFromAPipeHasNoLines) {
+  const struct {
+    const char* data;
+    const char* message;
+  } table[] = {
+      {"1 2 2 2000\nabc\n", "timeseries: Data.txt: observation 1 of 2 is not a number: \"abc\"\n"},
+      {"1 2 2 2000\n5\n",
+       "timeseries: Data.txt: observation 2 of 2 is missing: the file ends after observation 1 "
+       "of 2\n"},
+  };
+  for (const auto& row : table) {
+    fs::path dir = fs::path(testing::TempDir()) / ("timeseries-pipe-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    EXPECT_EXIT(frompipe(dir, row.data), testing::ExitedWithCode(1),
+                "^" + std::string(row.message) + "$")
+        << row.data;
+    fs::remove_all(dir);
   }
 }
 
