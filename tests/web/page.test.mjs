@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The web page in headless Chromium (the system's, found on PATH or named by
-// CHROMIUM), opened from disk with every request off the disk refused:
+// The web page in headless Chromium (the system's: browser.mjs), opened
+// from disk with every request off the disk refused:
 //
 //     node --test tests/web/page.test.mjs      (PAGE and PROGRAM in the environment)
 //
@@ -19,21 +19,11 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
+import { browserPath } from './browser.mjs';
 
 const page = path.resolve(process.env.PAGE);
 const program = path.resolve(process.env.PROGRAM);
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..', '..');
-
-function browserPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-      const candidate = path.join(dir, name);
-      if (fs.existsSync(candidate)) return candidate;
-    }
-  }
-  throw new Error('no Chromium on PATH: set CHROMIUM');
-}
 
 // What this machine's program writes for a data file and answers.
 function linux(data, answers) {

@@ -6,8 +6,9 @@
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
+import { browserPath } from './browser.mjs';
 
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || 'chromium' });
+const browser = await chromium.launch({ executablePath: browserPath() });
 const tab = await browser.newPage({ viewport: { width: 1000, height: 1400 } });
 await tab.goto(pathToFileURL(path.resolve(process.env.PAGE, 'index.html')).href);
 await tab.click('button[data-sample="quarterly"]');
