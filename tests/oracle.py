@@ -402,12 +402,14 @@ def sections(text):
 
 
 def check(paths):
-    """Compares every successful case with the model; returns the mismatches."""
+    """Compares every successful case with the model; returns the mismatches.
+    A case whose run is shell commands of its own is left out: the model
+    plays only the plain dialogue."""
     bad = 0
     for path in paths:
         with open(path) as f:
             s = sections(f.read())
-        if "Data.txt" not in s or s.get("status", "0\n") != "0\n":
+        if "Data.txt" not in s or "run" in s or s.get("status", "0\n") != "0\n":
             continue
         console = s["input -n"][:-1] if "input -n" in s else s.get("input", "")
         if run(s["Data.txt"], console) != s.get("stdout", ""):
