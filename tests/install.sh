@@ -11,12 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-case=tests/cases/complete-monthly.case
-
-# section NAME: the lines of a section of the case file.
-section() { awk -v want="=== $1" '/^=== / { on = $0 == want; next } on' "$case"; }
+. tests/packaged.sh
 
 # check ROOT: runs ROOT/bin/timeseries on ROOT's monthly sample.
 check() {

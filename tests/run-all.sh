@@ -111,7 +111,7 @@ suite wasm
 say "the web page in headless Chromium, from disk, with no network"
 [ -d tests/web/node_modules ] || (cd tests/web && npm ci --no-audit --no-fund >/dev/null)
 PAGE="$out/wasm/web" PROGRAM="$out/g++-Release/timeseries" \
-  node --test --test-reporter=spec tests/web/page.test.mjs
+  node --test tests/web/page.test.mjs
 
 say "suite: clang++ with AddressSanitizer and UndefinedBehaviorSanitizer"
 preset asan

@@ -10,12 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-case=tests/cases/complete-monthly.case
-
-# section NAME: the lines of a section of the case file.
-section() { awk -v want="=== $1" '/^=== / { on = $0 == want; next } on' "$case"; }
+. tests/packaged.sh
 
 (cd "$build" && cpack -G ZIP -B "$work" >"$work/cpack.log" 2>&1) || {
   cat "$work/cpack.log"
