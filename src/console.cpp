@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The console: answers read under the program's own grammar, numbers written
-// without printf (console-numbers.cpp, std::to_chars), and standard input
-// and output used through their descriptors. A transcript is thus the same
+// by the program's own writer (console-numbers.cpp) or std::to_chars, and
+// standard input and output used through their descriptors. A transcript is thus the same
 // with every C++ library, and a console that cannot be read or written ends
 // the run with a message rather than in silence.
 #include <math.h>
@@ -120,9 +120,9 @@ char* general(char* text, size_t size, double v) {
 }
 
 // Reals in the general format with six significant digits and integers in
-// decimal, with no printf involved: a float of the common range by
-// writefloat, every other real and every integer by std::to_chars;
-// infinities and NaNs are spelled here.
+// decimal: a float of the common range by writefloat, every other real by
+// general, every integer by std::to_chars; infinities and NaNs are spelled
+// here.
 class Numbers : public std::num_put<char> {
  protected:
   iter_type do_put(iter_type out, std::ios_base& io, char fill, double v) const override {

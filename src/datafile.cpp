@@ -317,4 +317,11 @@ bool load(FILE* f, int& period, int& count, int& years, float times[], float val
   return true;
 }
 
-bool cannotopen() { return report(0, "%s", strerror(errno)); }
+// In binary, so that where text mode would turn CR LF into LF (Windows),
+// offsets into the file stay true; CR is white space to the reads anyway.
+FILE* opendata() {
+  FILE* f = fopen(datafile, "rb");
+  if (!f)
+    report(0, "%s", strerror(errno));
+  return f;
+}

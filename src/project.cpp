@@ -74,13 +74,9 @@ int session() {
   float times[capacity], values[capacity];
   float trendvalues[capacity] = {}, seasonalavg[capacity] = {};
 
-  // In binary, so that where text mode would turn CR LF into LF (Windows),
-  // offsets into the file stay true; CR is white space to the reads anyway.
-  FILE* f = fopen("Data.txt", "rb");
-  if (!f) {
-    cannotopen();
+  FILE* f = opendata();
+  if (!f)
     return 1;
-  }
   if (!load(f, period, count, years, times, values, seasonalavg)) {
     fclose(f);
     return 1;

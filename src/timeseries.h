@@ -17,14 +17,14 @@ constexpr int capacity = 100;
 // on std::cin and std::cout (project.cpp); returns the exit status.
 int session();
 
-// Data.txt (datafile.cpp). load reads the header and the observations of
-// the open file into the store, echoing the logarithm of each observation,
-// and sets times[i] = start + i / period; cannotopen reports a file that
-// fopen could not open. When the file cannot be used, both write
-// "timeseries: Data.txt:LINE: ..." to standard error and return false.
+// Data.txt (datafile.cpp). opendata opens it; load reads the header and the
+// observations of the open file into the store, echoing the logarithm of
+// each observation, and sets times[i] = start + i / period. When the file
+// cannot be used, both write "timeseries: Data.txt:LINE: ..." to standard
+// error and return nullptr or false.
+FILE* opendata();
 bool load(FILE* f, int& period, int& count, int& years, float times[], float values[],
           float seasonalavg[]);
-bool cannotopen();
 
 // Fits against coded time X (trendmodels.cpp). Coefficients go to coef,
 // fitted values to F.
