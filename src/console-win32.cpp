@@ -67,8 +67,10 @@ void put(const char* text, size_t n) {
 }  // namespace
 
 // A line of up to 4096 bytes, the console's buffer, leaves in one write.
+// Nothing to write is no failure: the message of a failed write flushes the
+// (emptied) output once more, since standard error is tied to it.
 void writeoutput(const char text[], size_t n) {
-  if (nooutput)
+  if (n > 0 && nooutput)
     stop("write error", EBADF);
   char out[2 * 4096];
   while (n > 0) {
