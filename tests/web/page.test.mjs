@@ -7,8 +7,9 @@
 // PAGE is the built page's folder, PROGRAM this machine's timeseries. The
 // monthly sample is run through the dialogue 3, y, 2030, n, and the
 // transcript that "Save transcript" gives must be what PROGRAM writes for
-// the same data and answers; a bad Data.txt must show its message as
-// standard error and end with status 1. Any console error, page error or
+// the same data and answers, and "Run again" must give it once more; a bad
+// Data.txt must show its message as standard error and end with status 1.
+// Any console error, page error or
 // request off the disk fails. The time from an answer to the next prompt
 // is printed, a figure for the README.
 import { test } from 'node:test';
@@ -78,8 +79,16 @@ test('the page runs the monthly sample as the terminal does', async () => {
     const saved = fs.readFileSync(await (await download).path()).toString('latin1');
     const data = fs.readFileSync(path.join(root, 'examples', 'monthly', 'Data.txt'));
     assert.equal(saved, linux(data, '3\ny\n2030\nn\n'));
+    // Run again: a fresh run on the same data writes the same transcript.
+    await tab.click('#again');
+    for (const line of ['3', 'y', '2030', 'n']) await type(tab, line);
+    await tab.waitForFunction(() => /^ended:/.test(document.getElementById('status').textContent));
+    const again = tab.waitForEvent('download');
+    await tab.click('#save');
+    assert.equal(fs.readFileSync(await (await again).path()).toString('latin1'), saved);
+
     const times = await tab.evaluate(() => window.answerTimes);
-    assert.equal(times.length, 3);  // the last answer ends the run
+    assert.equal(times.length, 6);  // the last answer of a run ends it
     console.log('answer to next prompt: ' + times.map((t) => t.toFixed(1)).join(', ') + ' ms');
 
     await tab.fill('#text', '12 many 2 2020\n');
