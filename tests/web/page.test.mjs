@@ -9,9 +9,8 @@
 // transcript that "Save transcript" gives must be what PROGRAM writes for
 // the same data and answers, and "Run again" must give it once more; a bad
 // Data.txt must show its message as standard error and end with status 1.
-// Any console error, page error or
-// request off the disk fails. The time from an answer to the next prompt
-// is printed, a figure for the README.
+// Any console error, page error or request off the disk fails. The time
+// from an answer to the next prompt is printed, a figure for the README.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
