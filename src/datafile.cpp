@@ -310,9 +310,8 @@ bool load(FILE* f, int& period, int& count, int& years, float times[], float val
   if (c == EOF && ferror(f))
     return report(0, "%s", strerror(errno));
   if (c != EOF && !isspace(c)) {
-    Span glued;
-    glued.begin = span.end;
-    return unread(f, header + count, glued, span, count);
+    ungetc(c, f);  // where the file cannot seek, the quote starts there
+    return unread(f, header + count - 1, span, Span(), count);
   }
   return true;
 }

@@ -96,6 +96,10 @@ TEST(SessionDeathTest, DataFromAPipeHasNoLines) {
       {"1 2 2 2000\n5\n",
        "timeseries: Data.txt: observation 2 of 2 is missing: the file ends after observation 1 "
        "of 2\n"},
+      // Glued to the last observation: it names it, quoting from the glued
+      // text since it cannot go back to the number.
+      {"1 2 2 2000\n5\n501,5\n",
+       "timeseries: Data.txt: observation 2 of 2 is not a number: \",5\"\n"},
   };
   for (const auto& row : table) {
     fs::path dir = fs::path(testing::TempDir()) / ("timeseries-pipe-" + std::to_string(getpid()));
