@@ -84,14 +84,16 @@ void skipblanks(FILE* f) {
     ungetc(c, f);
 }
 
-// Skips the white space before an item and marks where it starts.
-void startitem(FILE* f, Span& span) {
+// Skips the white space before an item and marks where it starts; returns
+// its first character, which stays to be read, or EOF.
+int startitem(FILE* f, Span& span) {
   skipblanks(f);
   span.begin = ftell(f);
   int c = getc(f);
   span.ended = c == EOF;
   if (c != EOF)
     ungetc(c, f);
+  return c;
 }
 
 // Reads an integer as "%d" does (blanks skipped, an optional sign, digits),
@@ -121,9 +123,7 @@ bool readinteger(FILE* f, long long& v, Span& span) {
 // Reads a real as "%f" does. A NaN takes the sign written before it, which
 // some C libraries (musl) drop where glibc keeps it.
 bool readreal(FILE* f, float& v, Span& span) {
-  startitem(f, span);
-  int first = getc(f);
-  ungetc(first, f);
+  int first = startitem(f, span);
   if (fscanf(f, "%f", &v) != 1)
     return false;
   if (isnan(v))
