@@ -8,17 +8,21 @@ install(FILES README.md LICENSE DESTINATION .)
 install(DIRECTORY examples DESTINATION .)
 
 # The manual page as a Windows user can open it: HTML, its style sheet
-# inside.
+# inside, in its Windows form. The zip is not made without it: mandoc is
+# needed to configure.
 find_program(MANDOC mandoc)
-if(MANDOC)
-  add_custom_command(OUTPUT timeseries.html
-    COMMAND ${MANDOC} -Thtml ${PROJECT_SOURCE_DIR}/man/timeseries.1 > timeseries.html
-    DEPENDS man/timeseries.1 VERBATIM)
-  add_custom_target(manual ALL DEPENDS timeseries.html)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/timeseries.html DESTINATION .)
-else()
-  message(WARNING "mandoc not found: the zip will lack the manual page")
+if(NOT MANDOC)
+  message(FATAL_ERROR "mandoc not found: the Windows zip needs it for its manual page, "
+                      "timeseries.html; install Debian's package mandoc (apt install mandoc), "
+                      "or name the program with -DMANDOC=PATH")
 endif()
+add_custom_command(OUTPUT timeseries.html
+  COMMAND ${CMAKE_COMMAND} -DMANDOC=${MANDOC} -DPAGE=${PROJECT_SOURCE_DIR}/man/timeseries.1
+          -DOUT=${CMAKE_CURRENT_BINARY_DIR}/timeseries.html
+          -P ${PROJECT_SOURCE_DIR}/cmake/manual-windows.cmake
+  DEPENDS man/timeseries.1 cmake/manual-windows.cmake VERBATIM)
+add_custom_target(manual ALL DEPENDS timeseries.html)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/timeseries.html DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME timeseries)
