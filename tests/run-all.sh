@@ -142,6 +142,7 @@ fi
 
 say "manual page: lint, and its diagnostics against the transcripts"
 python3 tests/manual.py man/timeseries.1 tests/cases/*.case
+python3 tests/manual-render.py man/timeseries.1 "$out/g++-Release/timeseries"
 
 say "install, and the Debian package"
 tests/install.sh "$out/g++-Release"

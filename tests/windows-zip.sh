@@ -4,13 +4,35 @@
 # under wine in the folder of its monthly sample, with the dialogue of
 # complete-monthly.case. What it writes must be the Linux transcript once
 # the CR of each CR LF is dropped, and every line must end in CR LF; the
-# program must import nothing but KERNEL32.dll and msvcrt.dll.
+# program must import nothing but KERNEL32.dll and msvcrt.dll. Its manual
+# must show the dialogue as the zipped program writes it, and without
+# mandoc the zip must not be made at all.
 #
 #   tests/windows-zip.sh BUILD-DIR     (under the caller's WINEPREFIX)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "$1")
 . tests/packaged.sh
+
+# Without mandoc the zip cannot be made: the windows preset refuses to
+# configure, naming the package to install. mandoc is hidden by a PATH of
+# links to everything else on PATH, with the system's own directories not
+# searched.
+mkdir "$work/path"
+IFS=: read -ra dirs <<<"$PATH"
+for dir in "${dirs[@]}"; do
+  for file in "$dir"/*; do
+    name=${file##*/}
+    [ "$name" = mandoc ] || [ -e "$work/path/$name" ] || [ ! -x "$file" ] || ln -s "$file" "$work/path/$name"
+  done
+done
+if PATH=$work/path cmake --preset windows -B "$work/nomandoc" -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF \
+  >"$work/nomandoc.log" 2>&1 || ! grep -q "install Debian's package mandoc" "$work/nomandoc.log"; then
+  cat "$work/nomandoc.log"
+  echo "the windows preset configured without mandoc, or did not name its package" >&2
+  exit 1
+fi
+echo "without mandoc the windows preset does not configure: $(grep -o "install Debian's package mandoc" "$work/nomandoc.log")"
 
 (cd "$build" && cpack -G ZIP -B "$work" >"$work/cpack.log" 2>&1) || {
   cat "$work/cpack.log"
@@ -42,3 +64,8 @@ section stdout >"$work/want"
 sed 's/\r$//' "$work/raw" | cmp - "$work/want"
 python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(not (0 < d.count(b"\n") == d.count(b"\r\n")))' "$work/raw"
 echo "the zipped program gives the monthly transcript, every line ended by CR LF"
+
+# The zip's manual is the page's Windows form and shows the dialogue as the
+# zipped program writes it.
+python3 tests/manual-render.py --windows --html "$top/timeseries.html" man/timeseries.1 \
+  wine "$top/timeseries.exe"
