@@ -82,13 +82,25 @@ preset aarch64
 suite aarch64
 
 # The Windows leg, in a subshell of its own: wine gets a prefix in a scratch
-# directory, no display and one wineserver for the leg, which the trap ends
-# with the prefix. The transcripts run through this machine's harness.
+# directory, no display and one wineserver for the leg, and the trap ends
+# the server and removes all the leg made. The scratch directory is also the
+# leg's TMPDIR, where Debian's wine keeps its server's socket (in a
+# wine-XXXXXX); other builds of wine keep it in /tmp/.wine-UID/server-DEV-INODE
+# of the prefix, which goes too, with /tmp/.wine-UID if the leg made it.
+# The transcripts run through this machine's harness.
 windows() {
-  WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/timeseries-wine-XXXXXX")
-  export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/timeseries-wine-XXXXXX")
+  export TMPDIR=$scratch WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   unset DISPLAY WAYLAND_DISPLAY
-  trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+  mkdir "$WINEPREFIX"
+  sockets=/tmp/.wine-$(id -u)
+  made=yes
+  [ ! -e "$sockets" ] || made=no
+  server=server-$(stat -c '%d %i' "$WINEPREFIX" | xargs printf '%x-%x')
+  trap 'wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    rm -rf "$scratch" "$sockets/$server"
+    [ $made = no ] || rmdir "$sockets" 2>/dev/null || true' EXIT
   wineserver -p
   wine wineboot --init >/dev/null 2>&1
   cmake --preset windows -B "$out/windows" \
