@@ -258,11 +258,13 @@ def main():
                 hypertext = f.read()
         else:
             hypertext = output(["mandoc", "-Thtml", path], None)
-        env = dict(os.environ, MANWIDTH="80", MANPAGER="cat", PAGER="cat")
+        # man(1) formats for the locale's character set: UTF-8, as the others.
+        env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80", MANPAGER="cat", PAGER="cat")
         renderings = [
             ("mandoc -Thtml", html_blocks(hypertext), "exact"),
             ("mandoc -Tutf8", text_blocks(output(["mandoc", "-Tutf8", path], None)), "terminal"),
-            ("groff -Tutf8", text_blocks(output(["groff", "-man", "-Tutf8", "-P-cbou"], source)),
+            ("groff -Tutf8",
+             text_blocks(output(["groff", "-man", "-Tutf8", "-P-cbou"], source, env=env)),
              "terminal"),
             ("man", text_blocks(output(["man", "-l", path], None, env=env)), "man"),
         ]
