@@ -130,30 +130,35 @@ def powershell_lines(values):
 
 
 def dialogue(lines, windows):
-    """The data, the answers and the transcript of the example's run."""
+    """The data, the answers and the transcript of the example's run: the
+    commands write Data.txt and the answers, and the last one runs the
+    program on them."""
     prompt = "PS> " if windows else "$ "
-    files, k = {}, 0
-    while k < len(lines) and lines[k].startswith(prompt):
-        command = lines[k][len(prompt):]
-        k += 1
-        if windows:
-            m = re.fullmatch(r"Set-Content (Data\.txt|answers\.txt) (.+)", command)
-            if m:
-                files[m.group(1)] = powershell_lines(m.group(2))
-            elif command != r"Get-Content answers.txt | ..\timeseries.exe":
-                raise ValueError("command not understood: " + command)
-            continue
-        m = re.fullmatch(r"printf '([^']*)' >Data\.txt", command)
-        if m:
-            files["Data.txt"] = printf_text(m.group(1))
-            continue
-        m = re.fullmatch(r"printf '([^']*)' \| timeseries", command)
+    files, commands = {}, []
+    while len(commands) < len(lines) and lines[len(commands)].startswith(prompt):
+        commands.append(lines[len(commands)][len(prompt):])
+    if windows:
+        writes = r"Set-Content (Data\.txt|answers\.txt) (.+)"
+        runs = r"Get-Content answers.txt \| \.\.\\timeseries\.exe"
+    else:
+        writes = r"printf '([^']*)' >(Data\.txt)"
+        runs = r"printf '([^']*)' \| timeseries"
+    for command in commands[:-1]:
+        m = re.fullmatch(writes, command)
         if not m:
             raise ValueError("command not understood: " + command)
+        if windows:
+            files[m.group(1)] = powershell_lines(m.group(2))
+        else:
+            files[m.group(2)] = printf_text(m.group(1))
+    m = re.fullmatch(runs, commands[-1]) if commands else None
+    if not m:
+        raise ValueError("the example's last command does not run the program: %s" % commands)
+    if not windows:
         files["answers.txt"] = printf_text(m.group(1))
     if set(files) != {"Data.txt", "answers.txt"}:
-        raise ValueError("the example does not make both Data.txt and the answers: %s" % lines[:k])
-    return files["Data.txt"], files["answers.txt"], lines[k:]
+        raise ValueError("the example does not give both Data.txt and the answers: %s" % commands)
+    return files["Data.txt"], files["answers.txt"], lines[len(commands):]
 
 
 RUNS = {}
