@@ -49,7 +49,9 @@
   window.stdoutBytes = () => Array.from(bytesOf(out));
   window.stderrBytes = () => err.slice();
   window.charts = [];
-  window.firstPrompt = null;
+  window.waits = 0;          // how often the program has waited for an answer
+  window.firstPrompt = null; // milliseconds from choosing the data to the first prompt
+  let chosenAt = 0;
 
   // The WebAssembly, compiled once for the page: the module script holds it
   // as a data URI, and each run instantiates the compiled module.
@@ -105,13 +107,20 @@
     if (textNow === drawnFrom) return;
     drawnFrom = textNow;
     const parsed = parseTranscript(textNow);
+    removeCharts();
     window.charts = drawCharts($('chart-list'), parsed, header);
     $('charts-note').hidden = window.charts.length > 0;
   }
 
+  // uPlot holds listeners on the window until a chart is destroyed.
+  function removeCharts() {
+    for (const c of window.charts) c.plot.destroy();
+    window.charts = [];
+  }
+
   function clearCharts() {
     drawnFrom = '';
-    window.charts = [];
+    removeCharts();
     $('chart-list').textContent = '';
     $('charts-note').hidden = false;
   }
@@ -127,7 +136,7 @@
     const shownOut = new TextDecoder('utf-8');
     const shownErr = new TextDecoder('utf-8');
     const header = parseHeader(dataBytes);
-    const started = performance.now();
+    let first = true;
 
     const flush = () => {
       scheduled = false;
@@ -186,9 +195,14 @@
           window.answerTimes.push(performance.now() - sentAt);
           sentAt = 0;
         }
-        if (window.firstPrompt === null) window.firstPrompt = performance.now() - started;
+        if (first) {
+          window.firstPrompt = performance.now() - chosenAt;
+          chosenAt = 0;
+        }
+        first = false;
         draw(latin1(bytesOf(out)), header);
         follow();
+        window.waits++;
         waiting = { resolve, size };
         if (queued.length || ended) give();
       }),
@@ -231,6 +245,7 @@
 
   function start() {
     if (data === null) return;
+    if (!chosenAt) chosenAt = performance.now();
     transcript.textContent = '';
     out = [];
     err = [];
@@ -240,6 +255,7 @@
     consoleBox.scrollIntoView({ block: 'start' });
     answer.focus({ preventScroll: true });
     const current = new Run(data.bytes);
+    window.waits = 0;
     run = current;
     current.done.then((code) => {
       if (run !== current) return;
@@ -296,6 +312,7 @@
   async function openFiles(files) {
     const list = Array.from(files || []);
     if (!list.length) return;
+    chosenAt = performance.now();
     status.textContent = 'reading ' + list.map((f) => f.name).join(', ');
     const read = await Promise.all(list.map(async (f) => ({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) })));
     const saved = read.find((f) => isTranscript(f.bytes));

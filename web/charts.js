@@ -92,7 +92,7 @@
     const save = document.createElement('button');
     save.type = 'button';
     save.textContent = 'Save as PNG';
-    save.setAttribute('aria-label', 'Save the chart "' + name + '" as a PNG');
+    save.setAttribute('aria-label', 'Save as PNG: ' + name);
     fig.append(box, cap, save);
     container.appendChild(fig);
     const u = make(box);
