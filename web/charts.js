@@ -197,15 +197,17 @@
     if (indices && indices.values.length) {
       const k = indices.values.length;
       const seasons = indices.values.map((_, s) => s + 1);
-      const caption = 'Seasonal indices by season (bars): 100 is an average season; the ' + k +
+      const caption = 'Seasonal indices by season (blue line): 100 (dashed) is an average season; the ' + k +
         ' indices add up to ' + 100 * k + '.';
-      const bars = uPlot.paths && uPlot.paths.bars ? uPlot.paths.bars({ size: [0.6, 60] }) : undefined;
       const data = [seasons, indices.values.map(finite), seasons.map(() => 100)];
+      const index = line('seasonal index', colour.index);
+      index.points = { show: true, size: 7, fill: colour.index };
       drawn.push(chart(container, 'Seasonal indices', caption, (box) => plot(box, 'season', [
-        { label: 'seasonal index', stroke: colour.index, fill: colour.index + '99', paths: bars,
-          points: { show: false } },
-        line('100', colour.guide, [4, 4]),
-      ], data, { scales: { x: { time: false, range: [0.5, k + 0.5] } } })));
+        index, line('average season (100)', colour.guide, [4, 4]),
+      ], data, {
+        scales: { x: { time: false, range: [0.5, k + 0.5] } },
+        axes: [{ label: 'season', values: plain, incrs: [1, 2, 5, 10, 20, 50] }, { values: plain }],
+      })));
     }
     if (residuals && residuals.values.length === n) {
       const caption = 'Residuals (red dots): each observation less the mean of its trend value and its ' +

@@ -199,8 +199,23 @@ test('the picker hands the program the file\'s own bytes, and its messages come 
     assert.equal(err.toString('latin1'), terminal.stderr.toString('latin1'), name + ': standard error');
     assert.ok(out.equals(terminal.stdout), name + ': standard output');
   }
-  // Text typed in the box goes in as UTF-8.
+  // The same file chosen again runs again.
+  const again = path.join(scratch, 'again.txt');
+  fs.writeFileSync(again, monthly);
+  for (let i = 0; i < 2; i++) {
+    await tab.setInputFiles('#file', again);
+    await tab.waitForFunction(() => window.waits === 1 && document.getElementById('data-note').textContent.startsWith('Data: again'));
+    await tab.click('#end');
+    await ended(tab);
+    await tab.evaluate(() => { document.getElementById('data-note').textContent = ''; });
+  }
+  // Text typed in the box goes in as UTF-8, and a sample does not replace it.
   await tab.fill('#text', '12 many 2 2020 é\n');
+  await tab.click('button[data-sample="yearly"]');
+  await prompt(tab, 1);
+  assert.equal(await tab.inputValue('#text'), '12 many 2 2020 é\n');
+  await tab.click('#end');
+  await ended(tab);
   await tab.click('#run');
   assert.equal(await ended(tab), 'ended: status 1');
   const terminal = native(Buffer.from('12 many 2 2020 é\n', 'utf8'), '');
@@ -217,6 +232,9 @@ test('a big file is named, not shown, and reaches its first prompt without a lon
       for (const e of list.getEntries()) window.longest = Math.max(window.longest, e.duration);
     }).observe({ type: 'longtask', buffered: false });
   });
+  // The observer sees a long task when there is one.
+  await tab.evaluate(() => setTimeout(() => { const t = performance.now(); while (performance.now() - t < 150); }, 0));
+  await tab.waitForFunction(() => window.longest >= 100);
   // A small file is shown in the box.
   await tab.setInputFiles('#file', { name: 'Data.txt', mimeType: 'text/plain', buffer: monthly });
   await prompt(tab, 1);
@@ -241,8 +259,8 @@ test('a big file is named, not shown, and reaches its first prompt without a lon
     const status = await answers(tab, ['1', 'n', 'n']);
     assert.equal(status, 'ended: status 0');
     assert.ok(native(fs.readFileSync(file), '1\nn\nn\n').stdout.equals(await saved(tab)), mb + ' MB: the transcript');
-    report(mb + ' MB file: first prompt ' + first.toFixed(0) + ' ms after choosing it, longest task ' +
-      longest.toFixed(0) + ' ms');
+    report(mb + ' MB file: first prompt ' + first.toFixed(0) + ' ms after choosing it, ' +
+      (longest ? 'longest task ' + longest.toFixed(0) + ' ms' : 'no task of 50 ms or more'));
     assert.ok(longest < 1000, mb + ' MB: the page stays responsive');
     fs.rmSync(file);
   }
@@ -364,6 +382,16 @@ test('a saved transcript is drawn with its Data.txt and alone; every transcript 
   const at = drawn[0].data[3].findIndex((v) => v !== null);
   assert.ok(Math.abs(drawn[0].data[0][at] - 2030) < 1e-3);
   assert.match(await tab.textContent('#status'), /drawn with the data of Data.txt; nothing was run/);
+  // Dropped anywhere on the page, it is drawn, and the page stays.
+  await tab.evaluate(() => { window.charts = []; });
+  const dropped = await tab.evaluateHandle((text) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([text], 'out.txt', { type: 'text/plain' }));
+    return transfer;
+  }, out.toString('latin1'));
+  await tab.dispatchEvent('header h1', 'drop', { dataTransfer: dropped });
+  await tab.waitForFunction(() => window.charts.length === 4);
+  assert.ok(tab.url().endsWith('index.html'));
   // Alone: against the observation's number, the forecast placed by the
   // trace line's coded time and the period of the moving averages.
   await tab.setInputFiles('#saved', transcriptFile);
