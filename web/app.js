@@ -50,6 +50,7 @@
   window.stderrBytes = () => err.slice();
   window.charts = [];
   window.waits = 0;          // how often the program has waited for an answer
+  window.runsAlive = 0;      // runs not yet ended, the replaced ones too
   window.firstPrompt = null; // milliseconds from choosing the data to the first prompt
   let chosenAt = 0;
 
@@ -125,8 +126,15 @@
     $('charts-note').hidden = false;
   }
 
-  // One run of the program: a module instance of its own.
+  // One run of the program: a module instance of its own, with what it
+  // wrote. A run replaced by another (new data, a saved transcript) is no
+  // longer shown: it reads the end of its input, and ends.
   function Run(dataBytes) {
+    const self = this;
+    this.out = [];
+    this.err = [];
+    this.live = true;
+    window.runsAlive++;
     let pending = '';
     let scheduled = false;
     let queued = new Uint8Array(0);   // typed bytes the program has not read
@@ -140,7 +148,7 @@
 
     const flush = () => {
       scheduled = false;
-      append(pending);
+      if (self.live) append(pending);
       pending = '';
     };
 
@@ -161,6 +169,11 @@
       if (waiting) give();
     };
 
+    this.replace = () => {
+      self.live = false;
+      self.end();
+    };
+
     const give = () => {
       const resolve = waiting.resolve;
       const size = waiting.size;
@@ -177,12 +190,13 @@
       // Standard error byte by byte, shown as it comes.
       stderr: (byte) => {
         if (byte === null || byte === undefined) return;
-        err.push(byte);
+        self.err.push(byte);
         flush();
-        append(shownErr.decode(new Uint8Array([byte]), { stream: true }), 'stderr');
+        const shown = shownErr.decode(new Uint8Array([byte]), { stream: true });
+        if (self.live) append(shown, 'stderr');
       },
       timeseriesWrite: (bytes) => {
-        out.push(bytes);
+        self.out.push(bytes);
         pending += shownOut.decode(bytes, { stream: true });
         if (!scheduled) {
           scheduled = true;
@@ -191,6 +205,12 @@
       },
       timeseriesRead: (size) => new Promise((resolve) => {
         flush();
+        waiting = { resolve, size };
+        if (!self.live) {
+          ended = true;
+          give();
+          return;
+        }
         if (sentAt) {
           window.answerTimes.push(performance.now() - sentAt);
           sentAt = 0;
@@ -200,10 +220,9 @@
           chosenAt = 0;
         }
         first = false;
-        draw(latin1(bytesOf(out)), header);
+        draw(latin1(bytesOf(self.out)), header);
         follow();
         window.waits++;
-        waiting = { resolve, size };
         if (queued.length || ended) give();
       }),
     };
@@ -226,10 +245,11 @@
         else throw e;
       }
       ended = true;
+      window.runsAlive--;
       flush();
       // A run that fails draws nothing.
-      if (code === 0) draw(latin1(bytesOf(out)), header);
-      else clearCharts();
+      if (self.live && code === 0) draw(latin1(bytesOf(self.out)), header);
+      else if (self.live) clearCharts();
       return code;
     });
   }
@@ -246,9 +266,8 @@
   function start() {
     if (data === null) return;
     if (!chosenAt) chosenAt = performance.now();
+    if (run) run.replace();
     transcript.textContent = '';
-    out = [];
-    err = [];
     clearCharts();
     status.textContent = 'running';
     setRunning(true);
@@ -257,6 +276,8 @@
     const current = new Run(data.bytes);
     window.waits = 0;
     run = current;
+    out = current.out;
+    err = current.err;
     current.done.then((code) => {
       if (run !== current) return;
       status.textContent = 'ended: status ' + code;
@@ -325,7 +346,7 @@
   }
 
   function showSaved(saved, dataFile) {
-    if (run) run.end();
+    if (run) run.replace();
     run = null;
     out = [saved.bytes];
     err = [];

@@ -209,6 +209,18 @@ test('the picker hands the program the file\'s own bytes, and its messages come 
     await ended(tab);
     await tab.evaluate(() => { document.getElementById('data-note').textContent = ''; });
   }
+  // New data in the middle of a run: the run it replaces writes no more.
+  await tab.click('button[data-sample="monthly"]');
+  await prompt(tab, 1);
+  await tab.click('button[data-sample="quarterly"]');
+  await answers(tab, ['2', 'n']);
+  const quarterly = fs.readFileSync(path.join(root, 'examples', 'quarterly', 'Data.txt'));
+  const replacing = native(quarterly, '2\nn\n').stdout;
+  assert.ok(replacing.equals(await saved(tab)), 'the replacing run alone');
+  const shown = await tab.evaluate(() => Array.from(document.getElementById('transcript').childNodes)
+    .filter((n) => !(n.classList && n.classList.contains('typed'))).map((n) => n.textContent).join(''));
+  assert.equal(shown, replacing.toString('utf8'), 'the replacing run alone is shown');
+  assert.equal(await tab.evaluate(() => window.runsAlive), 0, 'the replaced run has ended');
   // Text typed in the box goes in as UTF-8, and a sample does not replace it.
   await tab.fill('#text', '12 many 2 2020 é\n');
   await tab.click('button[data-sample="yearly"]');
