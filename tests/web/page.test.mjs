@@ -411,6 +411,9 @@ test('a saved transcript is drawn with its Data.txt and alone; every transcript 
   drawn = await charts(tab);
   assert.equal(drawn.length, 4);
   assert.deepEqual(drawn[1].data[0], Array.from({ length: 48 }, (_, i) => i + 1));
+  // 2030 is the 109th month from January 2021.
+  const alone = drawn[0].data[3].findIndex((v) => v !== null);
+  assert.ok(Math.abs(drawn[0].data[0][alone] - 109) < 0.05, 'the forecast at ' + drawn[0].data[0][alone]);
   // A trend alone has no period: its forecast is a value, not a point.
   fs.writeFileSync(transcriptFile, native(monthly, '1\ny\n2030\nn\n').stdout);
   await tab.setInputFiles('#saved', transcriptFile);
