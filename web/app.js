@@ -357,6 +357,7 @@
     let header = dataFile ? parseHeader(dataFile.bytes) : null;
     if (header && parsed.observations && header.count !== parsed.observations.length) header = null;
     draw(latin1(saved.bytes), header);
+    consoleBox.scrollIntoView({ block: 'start' });
     status.textContent = 'a saved transcript, ' + saved.name + ', drawn ' +
       (header ? 'with the data of ' + dataFile.name : 'against the observation\'s number') +
       '; nothing was run';

@@ -165,8 +165,8 @@
 
     if (trend) {
       const x0 = forecastAt(trend, time, n, period);
-      const model = modelName[trend.model] || 'model (none was reported)';
-      let caption = 'Trend: the observations (grey dots) and the trend values of the ' + model +
+      let caption = 'Trend: the observations (grey dots) and ' + (trend.model
+        ? 'the trend values of the ' + modelName[trend.model] : 'the trend values listed, with no model reported') +
         ' (blue line), ' + over + '.';
       const f = trend.forecast;
       if (f && x0 !== null) {
@@ -197,8 +197,10 @@
     if (indices && indices.values.length) {
       const k = indices.values.length;
       const seasons = indices.values.map((_, s) => s + 1);
-      const caption = 'Seasonal indices by season (blue line): 100 (dashed) is an average season; the ' + k +
-        ' indices add up to ' + 100 * k + '.';
+      const missing = indices.values.filter((v) => !Number.isFinite(v)).length;
+      const caption = 'Seasonal indices by season (blue line): 100 (dashed) is an average season; ' + (missing
+        ? missing + ' of the ' + k + ' indices are not numbers and are left out.'
+        : 'the ' + k + ' indices add up to ' + 100 * k + '.');
       const data = [seasons, indices.values.map(finite), seasons.map(() => 100)];
       const index = line('seasonal index', colour.index);
       index.points = { show: true, size: 7, fill: colour.index };
