@@ -121,7 +121,8 @@ cmake --build "$out/wasm" -j "$jobs" >/dev/null
 suite wasm
 
 say "the web page in headless Chromium, from disk, with no network"
-[ -d tests/web/node_modules ] || (cd tests/web && npm ci --no-audit --no-fund >/dev/null)
+(cd tests/web && npm ls >/dev/null 2>&1) || (cd tests/web && npm ci --no-audit --no-fund >/dev/null)
+node --test tests/web/transcript.test.mjs
 PAGE="$out/wasm/web" PROGRAM="$out/g++-Release/timeseries" \
   node --test tests/web/page.test.mjs
 

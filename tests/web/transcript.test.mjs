@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: MIT
+// The page's transcript reader (web/transcript.js) over the standard output
+// of every transcript in tests/cases:
+//
+//     node --test tests/web/transcript.test.mjs
+//
+// It never throws, on the whole output nor on any part of it cut at a line,
+// and the counts it returns agree with the case's Data.txt: an echo and an
+// observation for each of the header's count, as many trend values,
+// centred moving averages and residuals, an index for each season. A few
+// transcripts are read exactly, figure by figure.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+
+const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..', '..');
+const { parseTranscript, parseHeader } = createRequire(import.meta.url)(path.join(root, 'web', 'transcript.js'));
+
+// A case's sections by name ("Data.txt", "input", "stdout", ...).
+function sections(file) {
+  const parts = {};
+  let name = null;
+  for (const line of fs.readFileSync(file, 'latin1').split('\n')) {
+    const m = /^=== (.*)$/.exec(line);
+    if (m) {
+      name = m[1];
+      parts[name] = [];
+    } else if (name !== null) {
+      parts[name].push(line);
+    }
+  }
+  for (const key of Object.keys(parts)) parts[key] = parts[key].join('\n');
+  return parts;
+}
+
+const caseDir = path.join(root, 'tests', 'cases');
+const cases = fs.readdirSync(caseDir).filter((f) => f.endsWith('.case')).sort()
+  .map((f) => ({ name: f, ...sections(path.join(caseDir, f)) }));
+
+function counts(parsed) {
+  const of = (kind) => parsed.analyses.filter((a) => a.kind === kind).map((a) => a.values.length);
+  return { trend: of('trend'), movingaverages: of('movingaverages'), indices: of('indices'),
+    residuals: of('residuals') };
+}
+
+test('every transcript of tests/cases: the counts agree with its data', () => {
+  let loaded = 0;
+  for (const c of cases) {
+    if (c.stdout === undefined) continue;
+    const parsed = parseTranscript(c.stdout);
+    const header = c['Data.txt'] === undefined ? null : parseHeader(Buffer.from(c['Data.txt'], 'latin1'));
+    if (parsed.observations === null) {
+      assert.deepEqual(parsed.analyses, [], c.name);
+      continue;
+    }
+    loaded++;
+    const n = parsed.observations.length;
+    // A case that writes its Data.txt in its run has no header here.
+    if (c['Data.txt'] !== undefined) assert.ok(header, c.name + ': a loaded series has a header');
+    const period = header ? header.period : parsed.period;
+    if (header) assert.equal(n, header.count, c.name + ': observations');
+    assert.equal(parsed.echoes, n, c.name + ': echoed logarithms');
+    const got = counts(parsed);
+    for (const kind of ['trend', 'movingaverages', 'residuals']) {
+      for (const k of got[kind]) assert.equal(k, n, c.name + ': ' + kind);
+    }
+    for (const k of got.indices) assert.equal(k, period, c.name + ': seasonal indices');
+    for (const a of parsed.analyses.filter((x) => x.kind === 'movingaverages')) {
+      assert.equal(a.period, period, c.name + ': moving average length');
+    }
+    if (parsed.analyses.some((a) => a.kind === 'yearly')) assert.equal(period, 1, c.name);
+  }
+  assert.ok(loaded > 60, 'most cases load a series');
+});
+
+test('every transcript cut after any line is read without an error, as far as it goes', () => {
+  for (const c of cases) {
+    if (c.stdout === undefined) continue;
+    const lines = c.stdout.split('\n');
+    const full = counts(parseTranscript(c.stdout));
+    for (let k = 0; k <= lines.length; k++) {
+      const part = parseTranscript(lines.slice(0, k).join('\n'));
+      const got = counts(part);
+      for (const kind of Object.keys(got)) {
+        assert.ok(got[kind].length <= full[kind].length, c.name + ' cut at ' + k + ': ' + kind);
+        got[kind].forEach((v, j) => assert.ok(v <= full[kind][j], c.name + ' cut at ' + k));
+      }
+    }
+  }
+  for (const text of ['', '\n', 'The forecasted values are :-', 'x\r\ny', '\0\xff', '12 Month Moving Averages are as follows: ']) {
+    assert.doesNotThrow(() => parseTranscript(text));
+  }
+});
+
+const byName = (name) => parseTranscript(cases.find((c) => c.name === name).stdout);
+
+test('the complete analysis of the monthly sample, figure by figure', () => {
+  const t = byName('complete-monthly.case');
+  assert.equal(t.observations.length, 48);
+  assert.deepEqual(t.observations.slice(0, 4), [359.3, 341.8, 311.4, 278.9]);
+  assert.equal(t.observations[47], 454);
+  assert.deepEqual(t.analyses.map((a) => a.kind), ['trend', 'movingaverages', 'indices', 'residuals']);
+  const [trend, averages, indices, residuals] = t.analyses;
+  assert.equal(trend.model, 'exponential');
+  assert.deepEqual(trend.coefficients, [357.62, 1.00531]);
+  assert.equal(trend.mean, 2022.96);
+  assert.deepEqual([trend.values[0], trend.values[47]], [315.8, 404.974]);
+  assert.equal(trend.forecast, null);
+  assert.equal(averages.period, 12);
+  assert.deepEqual(averages.values.slice(0, 7), [0, 0, 0, 0, 0, 0, 326.529]);
+  assert.deepEqual(averages.values.slice(41), [394.154, 0, 0, 0, 0, 0, 0]);
+  assert.deepEqual(indices.values, [100.243, 100.833, 101.338, 101.792, 102.305, 102.879,
+    97.0619, 97.6724, 98.2306, 98.7364, 99.2105, 99.6978]);
+  assert.deepEqual([residuals.values[0], residuals.values[47]], [20.6819, 71.7774]);
+});
+
+test('a forecast with its trace line, the line and the parabola, NaN and the yearly message', () => {
+  const curve = byName('trace-line-curve-reported.case').analyses[0];
+  assert.equal(curve.model, 'exponential');
+  assert.deepEqual(curve.coefficients, [54.7126, 1.00384]);
+  assert.equal(curve.mean, 2018.5);
+  assert.equal(typeof curve.forecast.h, 'number');
+  assert.ok(Number.isFinite(curve.forecast.value));
+
+  const empty = byName('empty-series.case');
+  assert.deepEqual(empty.observations, []);
+  const [nan] = empty.analyses;
+  assert.equal(nan.model, 'line');
+  assert.ok(nan.coefficients.every(Number.isNaN) && Number.isNaN(nan.mean));
+  assert.deepEqual(nan.values, []);
+  assert.ok(Number.isNaN(nan.forecast.value) && Number.isNaN(nan.forecast.h));
+
+  const yearly = byName('seasonal-yearly-message.case');
+  assert.equal(yearly.period, 1);
+  assert.ok(yearly.analyses.some((a) => a.kind === 'yearly'));
+
+  const parabola = byName('quarterly-parabola-wins.case').analyses.find((a) => a.kind === 'trend');
+  assert.equal(parabola.model, 'parabola');
+  assert.equal(parabola.coefficients.length, 3);
+  assert.ok(parabola.coefficients.every(Number.isFinite));
+
+  const line = parseTranscript('1\n\nThe observations are\n1        \n\n\nThe fitted trend equation is ' +
+    'Y=20+-0.833333*(t-2001)*12\n\nThe forecasted values are :-\ninf\n-inf\n-nan\n1e+06\n');
+  assert.equal(line.analyses[0].model, 'line');
+  assert.deepEqual(line.analyses[0].coefficients, [20, -0.833333]);
+  assert.deepEqual(line.analyses[0].values, [Infinity, -Infinity, NaN, 1e6]);
+});
