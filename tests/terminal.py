@@ -17,6 +17,20 @@ import tempfile
 import time
 
 
+def drain(fd):
+    """What the program wrote before it ended and is still in the terminal."""
+    rest = b""
+    while select.select([fd], [], [], 0.2)[0]:
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:  # the terminal is closed and empty
+            break
+        if not chunk:
+            break
+        rest += chunk
+    return rest
+
+
 def main():
     command = sys.argv[1:]
     work = tempfile.mkdtemp(prefix="timeseries-terminal-")
@@ -40,6 +54,7 @@ def main():
             out += chunk
         done, status = os.waitpid(pid, os.WNOHANG)
         if done:
+            out += drain(fd)
             break
     else:
         os.kill(pid, 9)
