@@ -48,7 +48,10 @@ function counts(parsed) {
 test('every transcript of tests/cases: the counts agree with its data', () => {
   let loaded = 0;
   for (const c of cases) {
-    if (c.stdout === undefined) continue;
+    // A case whose script runs the program several times joins their
+    // outputs, with a "status N" line after each failed run: not one
+    // transcript.
+    if (c.stdout === undefined || /^status \d+$/m.test(c.stdout)) continue;
     const parsed = parseTranscript(c.stdout);
     const header = c['Data.txt'] === undefined ? null : parseHeader(Buffer.from(c['Data.txt'], 'latin1'));
     if (parsed.observations === null) {
