@@ -3,6 +3,7 @@
 // the same with every C++ library and on every processor.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <math.h>
 #include <unistd.h>
 #ifndef _WIN32
@@ -12,7 +13,6 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
-#include <iomanip>
 #include <iostream>
 #include <limits>
 #include <random>
@@ -23,26 +23,19 @@
 
 namespace {
 
-// Puts text on the console input for one test.
+// Puts text on the console input for one test, as the whole input: its end
+// follows.
 class Typed {
  public:
-  explicit Typed(const std::string& text) : buffer_(text), saved_(std::cin.rdbuf(&buffer_)) {
-    std::cin.clear();
+  explicit Typed(const std::string& text) {
+    resetconsole();
+    EXPECT_LE(text.size(), sizeof input.text);
+    memcpy(input.text, text.data(), text.size());
+    input.end = text.size();
+    input.ended = true;
   }
-  ~Typed() {
-    std::cin.rdbuf(saved_);
-    std::cin.clear();
-  }
-  std::string rest() {
-    std::string s;
-    for (int c = buffer_.sbumpc(); c != EOF; c = buffer_.sbumpc())
-      s += (char)c;
-    return s;
-  }
-
- private:
-  std::stringbuf buffer_;
-  std::streambuf* saved_;
+  ~Typed() { resetconsole(); }
+  std::string rest() { return std::string(input.text + input.next, input.text + input.end); }
 };
 
 uint32_t bits(float v) {
@@ -90,15 +83,44 @@ const Real reals[] = {
     {".", false, 0, ""},
     {"e5", false, 0, "e5"},
     {"", false, 0, ""},
+    {"-0", true, -0.0f, ""},
+    {"0e99999999999999999999", true, 0, ""},
+    {"1e99999999999999999999 x", false, 0, " x"},
+    {"1e-99999999999999999999", true, 0, ""},
 };
 
-TEST(Console, RealsFollowTheProgramsGrammar) {
-  for (const Real& r : reals) {
-    Typed typed(r.typed);
+// Long typed reals: their value, not their length, decides. Halfway between
+// 1 and the next float, 1 + 2^-24, is a tie that goes to the even 1, and any
+// non-zero digit after it, however far, rounds up; the same at the largest
+// float, where the tie goes to infinity.
+TEST(Console, LongRealsReadByTheirValue) {
+  const std::string zeros(300, '0'), nines(300, '9'), half = "1.000000059604644775390625";
+  const std::string top = "340282356779733661637539395458142568448";  // FLT_MAX + half its ulp
+  const float above = std::nextafter(1.0f, 2.0f), largest = std::numeric_limits<float>::max();
+  const struct {
+    std::string typed;
+    bool number;
+    float value;
+  } table[] = {
+      {half, true, 1},
+      {half + zeros, true, 1},
+      {half + zeros + "1", true, above},
+      {half + zeros + "1e0", true, above},
+      {"-" + half + zeros + "1", true, -above},
+      {zeros + "2.5", true, 2.5f},
+      {"0." + zeros + "25e301", true, 2.5f},
+      {"25" + zeros + "e-301", true, 2.5f},
+      {"1" + zeros + zeros + zeros + "e-900", true, 1},
+      {top + zeros + "e-300", false, 0},
+      {top.substr(0, top.size() - 1) + "7" + nines + "e-300", true, largest},
+      {"0." + zeros + zeros + "1e556", true, 1e-45f},
+  };
+  for (const auto& row : table) {
+    Typed typed(row.typed + " x");
     float v = -7;
-    EXPECT_EQ(readreal(v), r.number) << r.typed;
-    EXPECT_EQ(bits(v), bits(r.number ? r.value : -7)) << r.typed;
-    EXPECT_EQ(typed.rest(), r.rest) << r.typed;
+    EXPECT_EQ(readreal(v), row.number) << row.typed;
+    EXPECT_EQ(bits(v), bits(row.number ? row.value : -7)) << row.typed;
+    EXPECT_EQ(typed.rest(), " x") << row.typed;
   }
 }
 
@@ -149,7 +171,7 @@ TEST(Console, EndOfInputFailsTheConsole) {
   char c = 'q';
   EXPECT_FALSE(readchar(c));
   EXPECT_EQ(c, 'q');
-  EXPECT_TRUE(std::cin.fail());
+  EXPECT_TRUE(inputfailed());
 }
 
 TEST(Console, DroplineDiscardsTheRestOfTheLine) {
@@ -157,15 +179,14 @@ TEST(Console, DroplineDiscardsTheRestOfTheLine) {
   float t;
   EXPECT_FALSE(readreal(t));
   dropline();
-  EXPECT_FALSE(std::cin.fail());
+  EXPECT_FALSE(inputfailed());
   EXPECT_EQ(typed.rest(), "3\n");
 }
 
+// A real as the console prints it.
 std::string printed(float v) {
-  std::ostringstream out;
-  imbuenumbers(out);
-  out << v;
-  return out.str();
+  char text[32];
+  return std::string(text, writefloat(text, nansign(v)));
 }
 
 TEST(Console, NumbersInTheGeneralFormat) {
@@ -176,12 +197,16 @@ TEST(Console, NumbersInTheGeneralFormat) {
       {12, "12"},
       {2.5f, "2.5"},
       {-0.0f, "-0"},
+      {100000, "100000"},
       {1234567, "1.23457e+06"},
       {999999.5f, "1e+06"},
       {0.000123456f, "0.000123456"},
       {0.0000123456f, "1.23456e-05"},
       {1e-45f, "1.4013e-45"},
+      {1.17549435e-38f, "1.17549e-38"},
       {3.4e38f, "3.4e+38"},
+      {std::numeric_limits<float>::max(), "3.40282e+38"},
+      {-1e38f, "-1e+38"},
       {HUGE_VALF, "inf"},
       {-HUGE_VALF, "-inf"},
   };
@@ -195,20 +220,15 @@ float floatof(uint32_t b) {
   return v;
 }
 
-// writefloat gives std::to_chars's text for f, or declines where f lies
-// outside zeros and [1e-5, 1e6). Returns whether it took f.
-bool writesasto_chars(float f) {
+// writefloat gives std::to_chars's text for f, at most 12 characters.
+void writesasto_chars(float f) {
   char ours[32], theirs[32];
   char* end = writefloat(ours, f);
-  double a = fabs((double)f);
-  bool inrange = a == 0 || (a >= 1e-5 && a < 1e6);
-  EXPECT_EQ(end != nullptr, inrange) << std::hexfloat << f;
-  if (!end)
-    return false;
+  ASSERT_NE(end, nullptr) << std::hexfloat << f;
+  EXPECT_LE(end - ours, 12) << std::hexfloat << f;
   char* theirend =
       std::to_chars(theirs, theirs + sizeof theirs, (double)f, std::chars_format::general, 6).ptr;
   EXPECT_EQ(std::string(ours, end), std::string(theirs, theirend)) << std::hexfloat << f;
-  return true;
 }
 
 // The float and its neighbours, k steps either way, of both signs.
@@ -221,29 +241,64 @@ void aroundfloat(float f, int k) {
 }
 
 // Where rounding to six digits is hardest: the powers of ten, the values that
-// round up into the next decade, the edges of the range, and every exact tie.
+// round up into the next decade, where 64 bits give way to limbs, the
+// subnormals, the largest floats.
 TEST(WriteFloat, HardCasesAsToChars) {
-  for (double p = 1e-6; p <= 1e7; p *= 10)
-    aroundfloat((float)p, 3);
-  for (float f : {999999.5f, 9.999995e-05f, 99999.95f, 9.999995f, 0.9999995f, 1e-5f, 1e6f,
-                  std::nextafter(1e6f, 0.0f), 1.17549435e-38f})
+  for (int k = -45; k <= 38; k++)
+    aroundfloat(strtof(("1e" + std::to_string(k)).c_str(), nullptr), 3);
+  for (float f : {999999.5f, 9.999995e-05f, 99999.95f, 9.999995f, 0.9999995f, 9.999995e-12f, 1e-11f,
+                  9.999995e37f, 9.999995e-39f, 3.40282e38f, 3.402815e38f})
     aroundfloat(f, 3);
-  EXPECT_FALSE(writesasto_chars(std::nextafter(1e-5f, 0.0f)));
-  EXPECT_TRUE(writesasto_chars(std::nextafter(1e-5f, 1.0f)));
-  EXPECT_FALSE(writesasto_chars(1e6f));
-  EXPECT_TRUE(writesasto_chars(std::nextafter(1e6f, 0.0f)));
-  EXPECT_TRUE(writesasto_chars(0.0f));
-  EXPECT_TRUE(writesasto_chars(-0.0f));
-  // N + 1/2 at the sixth digit is a float only from 1e5 on: ties go to even.
-  for (float tie = 100000.5f; tie < 1e6f; tie += 1)
-    writesasto_chars(tie);
+  const float largest = std::numeric_limits<float>::max();
+  const float normal = std::numeric_limits<float>::min();
+  for (float f : {largest, normal, std::numeric_limits<float>::denorm_min(), normal / 2})
+    aroundfloat(f, 40);
+  aroundfloat(floatof(0x00100000), 40);  // subnormals of every length
+  aroundfloat(floatof(0x00000400), 40);
+  for (uint32_t b = 0; b < 0x4000; b++)  // the smallest subnormals, of few digits
+    writesasto_chars(floatof(b));
+  for (int i = 0; i < 5; i++)  // infinities and NaNs, both signs
+    for (uint32_t b : {0x7f800000u, 0x7f800001u, 0x7fc00000u, 0x7fffffffu})
+      writesasto_chars(floatof(b | (uint32_t)(i & 1) << 31));
+  writesasto_chars(0.0f);
+  writesasto_chars(-0.0f);
+}
+
+// Every float that lies exactly halfway between two six-digit values, in
+// every decade that has them: (N + 1/2) * 10^(d-5) for d from -4 (where
+// 2N + 1 must be a multiple of 5^9) to 7 (where above 2^24 only the even
+// integers are floats). Each goes to the even N.
+TEST(WriteFloat, EveryTieAsToChars) {
+  long long ties = 0;
+  for (int d = -4; d <= 7; d++) {
+    long long fives = 1;
+    for (int i = d; i < 5; i++)
+      fives *= 5;
+    for (long long odd = 200001; odd < 2000000; odd += 2) {
+      double tie;  // exact in double
+      if (d >= 6) {
+        tie = (double)odd * 5 * (d == 6 ? 1 : 10);
+      } else {
+        if (odd % fives != 0)
+          continue;
+        tie = std::ldexp((double)(odd / fives), d - 6);
+      }
+      if ((double)(float)tie != tie)
+        continue;
+      writesasto_chars((float)tie);
+      ties++;
+    }
+  }
+  EXPECT_GT(ties, 2000000);  // the tie values are floats, not lost to rounding
 }
 
 TEST(WriteFloat, SeededSampleAsToChars) {
   std::mt19937 random(20261222);
-  std::uniform_int_distribution<uint32_t> pick(bits(1e-5f) - 2, bits(1e6f) + 2);
+  std::uniform_int_distribution<uint32_t> common(bits(1e-5f) - 2, bits(1e6f) + 2);
   for (int i = 0; i < 2000000; i++)
-    writesasto_chars(floatof(pick(random) | (random() & 1u) << 31));
+    writesasto_chars(floatof(common(random) | (random() & 1u) << 31));
+  for (int i = 0; i < 2000000; i++)  // every kind of float
+    writesasto_chars(floatof((uint32_t)random()));
 }
 
 // A NaN from an invalid operation prints "-nan" on every processor, as it
@@ -257,16 +312,9 @@ TEST(Console, NaNsPrintAlikeEverywhere) {
   EXPECT_EQ(printed(nansign(-std::numeric_limits<float>::quiet_NaN())), "-nan");
 }
 
-TEST(Console, IntegersAndOtherFormats) {
-  std::ostringstream out;
-  imbuenumbers(out);
-  out << 12 << ' ' << -5 << ' ' << std::fixed << std::setprecision(2) << 2.5f << ' ' << std::setw(4)
-      << 7;
-  EXPECT_EQ(out.str(), "12 -5 2.50    7");
-}
-
-// A line longer than the console's buffer leaves whole, in order, with the
-// platform's line ends: CR LF on Windows.
+// The pieces of a line in order: a line longer than the console's buffer
+// leaves whole, with the platform's line ends (CR LF on Windows), integers
+// in decimal.
 #ifdef _WIN32
 const char lineend[] = "\r\n";
 #else
@@ -283,14 +331,17 @@ TEST(ConsoleDeathTest, LongLinesAreWrittenWhole) {
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, 1);
         openconsole();
-        std::cout << line << 2.5f << std::endl << "end" << std::endl;
+        say(line.c_str(), 2.5f);
+        say("end ", 12, " ", -5, " ", 0, " ", INT_MAX, " ", INT_MIN, " ", 1e-45f);
+        say();
         exit(0);
       },
       testing::ExitedWithCode(0), "");
   std::ifstream in(path, std::ios::binary);
   std::stringstream got;
   got << in.rdbuf();
-  EXPECT_EQ(got.str(), line + "2.5" + lineend + "end" + lineend);
+  EXPECT_EQ(got.str(), line + "2.5" + lineend + "end 12 -5 0 2147483647 -2147483648 1.4013e-45" +
+                           lineend + lineend);
   unlink(path.c_str());
 }
 
