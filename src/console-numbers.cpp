@@ -95,28 +95,33 @@ Scaled scalewide(uint32_t m, int e, int k) {
   return {(uint64_t)w.limb[1] << 32 | w.limb[0], sticky};
 }
 
-// The same in 64 bits, where 2m * 5^k fits and the power of two divides.
-Scaled scale(uint32_t m, int e, int k) {
-  int r = -(e + k);
-  if (k < 0 || k > 16 || r <= 0 || r >= 64)
-    return scalewide(m, e, k);
-  uint64_t t = 2 * m * fivepower[k];
-  return {t >> r, (t & ((uint64_t{1} << r) - 1)) != 0};
-}
-
 // The six digits N, least <= N < decade, and the decimal exponent d of the
 // value N * 10^(d - 5) nearest to m * 2^e, m > 0, ties to an even N. The
 // value lies in [2^E, 2^(E+1)), so d is floor(E log10 2) or one more (1233 /
-// 4096 is log10 2 closely enough for every float's E).
+// 4096 is log10 2 closely enough for every float's E). Where 2m * 5^k fits
+// in 64 bits and the power of two divides, k = 5 - d, the scaling takes no
+// limbs; one decade up is then the same product divided by 5 and by 2 more.
 void sixdigits(uint32_t m, int e, uint32_t& N, int& d) {
   int E = e + 23;
   for (uint32_t top = m; top < 0x800000u; top <<= 1)
     E--;  // a subnormal's m has fewer bits
   d = (E + 4096) * 1233 / 4096 - 1233;
-  Scaled s = scale(m, e, 5 - d);
-  if (s.twice >= 2 * decade) {  // the value is 10^(d+1) or more
-    d++;
-    s = scale(m, e, 5 - d);
+  int k = 5 - d, r = -(e + k);
+  Scaled s;
+  if (k >= 1 && k <= 16 && r > 0 && r < 60) {
+    uint64_t t = 2 * m * fivepower[k];
+    if ((t >> r) >= 2 * decade) {  // the value is 10^(d+1) or more
+      d++;
+      t /= 5;
+      r++;
+    }
+    s = {t >> r, (t & ((uint64_t{1} << r) - 1)) != 0};
+  } else {
+    s = scalewide(m, e, k);
+    if (s.twice >= 2 * decade) {
+      d++;
+      s = scalewide(m, e, k - 1);
+    }
   }
   N = (uint32_t)(s.twice >> 1);
   if ((s.twice & 1) && (s.sticky || (N & 1)))
@@ -162,9 +167,10 @@ char* writefloat(char* text, float f) {
   uint32_t N;
   int d;
   if (exponent == 0)
-    sixdigits(m, -149, N, d);  // subnormal
+    exponent = 1;  // a subnormal: m * 2^-149, without the leading 1
   else
-    sixdigits(m | 0x800000u, (int)exponent - 150, N, d);
+    m |= 0x800000u;
+  sixdigits(m, (int)exponent - 150, N, d);
   int count = 6;  // the general format drops the trailing zeros
   for (; N % 10 == 0; N /= 10)
     count--;

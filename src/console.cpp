@@ -21,21 +21,24 @@ void stop(const char* what, int err) {
 
 namespace {
 
-// A line being written to standard output or error, and where it goes.
+// A line being written to standard output or error, and where it goes. A
+// line leaves in pieces of the buffer's size where it is longer; the room
+// beyond takes a number that starts at the buffer's end.
+constexpr size_t linebuffer = 4096;
 struct Line {
-  char text[4096];
+  char text[linebuffer + 16];
   size_t n;
   void (*write)(const char text[], size_t n);
 };
 
 Line lines[] = {{{}, 0, writeoutput}, {{}, 0, writeerror}};
 
-// Writes what the line holds. Emptied first: a failed write ends the run,
-// and must not be written again.
-void flush(Line& line) {
-  size_t n = line.n;
-  line.n = 0;
-  line.write(line.text, n);
+// Writes the first piece of a line that has filled the buffer, and keeps the
+// rest.
+void spill(Line& line) {
+  line.n -= linebuffer;
+  line.write(line.text, linebuffer);
+  memmove(line.text, line.text + linebuffer, line.n);
 }
 
 // NaNs that an invalid operation makes (0/0, inf - inf, the logarithm of a
@@ -53,8 +56,8 @@ const bool nanflipped = invalidnan();
 void put(Stream s, const char* text) {
   Line& line = lines[s];
   for (; *text; text++) {
-    if (line.n == sizeof line.text)
-      flush(line);
+    if (line.n >= linebuffer)
+      spill(line);
     line.text[line.n++] = *text;
   }
 }
@@ -72,22 +75,22 @@ void put(Stream s, int v) {
   put(s, p);
 }
 
-// Straight into the line where it has room for any float, otherwise through
-// a piece of text, so that a long line breaks where its bytes fill the buffer.
 void put(Stream s, float v) {
   Line& line = lines[s];
-  if (sizeof line.text - line.n >= 12) {
-    line.n = writefloat(line.text + line.n, nansign(v)) - line.text;
-    return;
-  }
-  char text[16];
-  *writefloat(text, nansign(v)) = '\0';
-  put(s, text);
+  line.n = writefloat(line.text + line.n, nansign(v)) - line.text;
+  if (line.n > linebuffer)
+    spill(line);
 }
 
+// The line, emptied first: a failed write ends the run.
 void endline(Stream s) {
-  put(s, "\n");
-  flush(lines[s]);
+  Line& line = lines[s];
+  line.text[line.n++] = '\n';
+  if (line.n > linebuffer)
+    spill(line);
+  size_t n = line.n;
+  line.n = 0;
+  line.write(line.text, n);
 }
 
 void openconsole() { openstandard(); }
