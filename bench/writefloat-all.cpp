@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Compares writefloat with std::to_chars (general format, six digits) on all
 // 2^32 bit patterns of a float, zeros, subnormals, infinities and NaNs
-// included, on a thread a core: prints how many it declined and how many it
+// ("nan" or "-nan" by the sign bit, as GNU's library spells them) included,
+// on a thread a core: prints how many it declined and how many it
 // wrote otherwise than std::to_chars does (the first few of each), and fails
 // unless both are none. Minutes on a few cores; not run by the tests.
 //
 //     build/bench/writefloat-all
+#include <math.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -38,6 +40,8 @@ void compare(uint64_t first, uint64_t last) {
     }
     char* theirend =
         std::to_chars(theirs, theirs + sizeof theirs, (double)f, std::chars_format::general, 6).ptr;
+    if (f != f)  // a NaN: LLVM's library spells some "-nan(ind)"
+      theirend = theirs + snprintf(theirs, sizeof theirs, "%snan", signbit(f) ? "-" : "");
     if (end - ours != theirend - theirs || memcmp(ours, theirs, end - ours) != 0) {
       if (wrong++ < 5)
         printf("0x%08x: %.*s, not %.*s\n", (unsigned)bits, (int)(end - ours), ours,
