@@ -151,7 +151,7 @@ bench/instructions.sh "$out/g++-Release/timeseries" | tee "$out/instructions.log
 page=$out/wasm/web/timeseries-page.js
 echo "page module: $(wc -c <"$page") bytes, $(gzip -9c "$page" | wc -c) gzipped"
 awk '/^ratio/ { exit !($2 <= 0.17) }' "$out/instructions.log"
-awk '/^whole/ { exit !($2 <= $3) }' "$out/instructions.log"
+awk '/^whole [0-9]/ { exit !($2 <= $3) }' "$out/instructions.log"
 
 # A mutant: a copy of the sources changed by a sed expression, which the
 # suite must fail on.
