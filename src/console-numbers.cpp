@@ -12,9 +12,19 @@
 namespace {
 
 const uint32_t least = 100000, decade = 1000000;  // six digits lie in [least, decade)
-const uint64_t fivepower[] = {1,         5,          25,         125,         625,         3125,
-                              15625,     78125,      390625,     1953125,     9765625,     48828125,
-                              244140625, 1220703125, 6103515625, 30517578125, 152587890625};
+
+// 5^0 to 5^16: 2m * 5^16 still fits in 64 bits.
+struct Powers {
+  uint64_t of[17];
+};
+constexpr Powers powersoffive() {
+  Powers p = {};
+  p.of[0] = 1;
+  for (int i = 1; i < 17; i++)
+    p.of[i] = p.of[i - 1] * 5;
+  return p;
+}
+constexpr Powers five = powersoffive();
 
 // Twice the scaled value, 2 * m * 2^e * 10^k, as its integer part and
 // whether a fraction was left (sticky).
@@ -87,9 +97,9 @@ Scaled scalewide(uint32_t m, int e, int k) {
   if (p > 0)
     shift(w, p);
   for (int j = k; j > 0; j -= 13)
-    multiply(w, (uint32_t)fivepower[j < 13 ? j : 13]);
+    multiply(w, (uint32_t)five.of[j < 13 ? j : 13]);
   for (int j = -k; j > 0; j -= 13)
-    sticky = divide(w, (uint32_t)fivepower[j < 13 ? j : 13]) || sticky;
+    sticky = divide(w, (uint32_t)five.of[j < 13 ? j : 13]) || sticky;
   if (p < 0)
     sticky = shift(w, p) || sticky;
   return {(uint64_t)w.limb[1] << 32 | w.limb[0], sticky};
@@ -109,7 +119,7 @@ void sixdigits(uint32_t m, int e, uint32_t& N, int& d) {
   int k = 5 - d, r = -(e + k);
   Scaled s;
   if (k >= 1 && k <= 16 && r > 0 && r < 60) {
-    uint64_t t = 2 * m * fivepower[k];
+    uint64_t t = 2 * m * five.of[k];
     if ((t >> r) >= 2 * decade) {  // the value is 10^(d+1) or more
       d++;
       t /= 5;

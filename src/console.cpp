@@ -138,7 +138,7 @@ long long saturated(long long v) { return v > huge ? huge : v < -huge ? -huge : 
 // Takes the characters of a real, the longest run of an optional sign,
 // digits with at most one decimal point, then, after a digit, an exponent e
 // or E with an optional sign and digits, complete or not. Writes its value
-// to text as "[-]0.DIGITSeEXPONENT", at most kept + 1 digits, for strtof,
+// to text as "[-]0.DIGITSe+EXPONENT", at most kept + 1 digits, for strtof,
 // and returns whether the run is a complete number.
 bool realtext(char text[]) {
   char* p = text;
@@ -149,7 +149,7 @@ bool realtext(char text[]) {
   *p++ = '.';
   char* digits = p;
   bool point = false, mantissa = false, dropped = false;
-  long long position = 0;  // the value is 0.DIGITS * 10^position
+  long long position = 0;  // the value is 0.DIGITS * 10^position (at most a digit a byte typed)
   int c;
   for (c = peek(); digit(c) || (c == '.' && !point); c = peek()) {
     take();
@@ -168,11 +168,8 @@ bool realtext(char text[]) {
     else
       dropped = dropped || c != '0';
   }
-  position = saturated(position);
   if (dropped)
     *p++ = '1';
-  if (p == digits)
-    *p++ = '0';
   if (!mantissa)
     return false;
   long long exponent = 0;
@@ -187,22 +184,14 @@ bool realtext(char text[]) {
       exponent = saturated(exponent * 10 + (take() - '0'));
     exponent = negative ? -exponent : exponent;
   }
+  // The decimal exponent in seven digits, leading zeros and all.
   long long scale = saturated(position + exponent);
   *p++ = 'e';
-  if (scale < 0)
-    *p++ = '-';
-  char* start = p;
-  unsigned long long magnitude = scale < 0 ? -scale : scale;
-  do {
-    *p++ = (char)('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
+  *p++ = scale < 0 ? '-' : '+';
+  long long magnitude = scale < 0 ? -scale : scale;
+  for (long long unit = huge; unit > 0; unit /= 10)
+    *p++ = (char)('0' + magnitude / unit % 10);
   *p = '\0';
-  for (char* q = p - 1; start < q; start++, q--) {
-    char t = *start;
-    *start = *q;
-    *q = t;
-  }
   return true;
 }
 

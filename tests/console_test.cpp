@@ -8,6 +8,7 @@
 #include <unistd.h>
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/socket.h>
 #endif
 
 #include <charconv>
@@ -18,6 +19,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "timeseries.h"
 
@@ -323,38 +325,74 @@ TEST(Console, NaNsPrintAlikeEverywhere) {
   EXPECT_EQ(printed(nansign(-std::numeric_limits<float>::quiet_NaN())), "-nan");
 }
 
-// The pieces of a line in order: a line longer than the console's buffer
-// leaves whole, with the platform's line ends (CR LF on Windows), integers
-// in decimal.
+// The pieces of a line in order, integers in decimal, with the platform's
+// line ends (CR LF on Windows); a line longer than the console's buffer of
+// 4096 bytes leaves whole, in pieces of that size, also where it ends just
+// at the buffer's end or a number crosses it.
 #ifdef _WIN32
 const char lineend[] = "\r\n";
 #else
 const char lineend[] = "\n";
 #endif
 
-TEST(ConsoleDeathTest, LongLinesAreWrittenWhole) {
-  std::string path = testing::TempDir() + "timeseries-long-line";
+const std::string longline = [] {
   std::string line;
   for (int i = 0; i < 10000; i++)
     line += (char)('a' + i % 23);
+  return line;
+}();
+
+// The lines, written to descriptor 1.
+void saylines() {
+  openconsole();
+  say(longline.c_str(), 2.5f);
+  say(longline.substr(0, 4096).c_str());
+  say(longline.substr(0, 4090).c_str(), -1.17549e-38f, -1.17549e-38f, "end");
+  say("end ", 12, " ", -5, " ", 0, " ", INT_MAX, " ", INT_MIN, " ", 1e-45f);
+  say();
+}
+
+TEST(ConsoleDeathTest, LongLinesAreWrittenWhole) {
+  std::string path = testing::TempDir() + "timeseries-long-line";
   EXPECT_EXIT(
       {
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, 1);
-        openconsole();
-        say(line.c_str(), 2.5f);
-        say("end ", 12, " ", -5, " ", 0, " ", INT_MAX, " ", INT_MIN, " ", 1e-45f);
-        say();
+        saylines();
         exit(0);
       },
       testing::ExitedWithCode(0), "");
   std::ifstream in(path, std::ios::binary);
   std::stringstream got;
   got << in.rdbuf();
-  EXPECT_EQ(got.str(), line + "2.5" + lineend + "end 12 -5 0 2147483647 -2147483648 1.4013e-45" +
-                           lineend + lineend);
+  EXPECT_EQ(got.str(), longline + "2.5" + lineend + longline.substr(0, 4096) + lineend +
+                           longline.substr(0, 4090) + "-1.17549e-38-1.17549e-38end" + lineend +
+                           "end 12 -5 0 2147483647 -2147483648 1.4013e-45" + lineend + lineend);
   unlink(path.c_str());
 }
+
+#ifndef _WIN32
+// The writes themselves, each a message of a sequenced-packet socket: a
+// line a write, and a long line in writes of 4096 bytes and its rest.
+TEST(ConsoleDeathTest, LongLinesLeaveInPiecesOfTheBuffer) {
+  int p[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, p), 0);
+  EXPECT_EXIT(
+      {
+        dup2(p[1], 1);
+        saylines();
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  close(p[1]);
+  std::vector<size_t> sizes;
+  char packet[8192];
+  for (ssize_t k; (k = read(p[0], packet, sizeof packet)) > 0;)
+    sizes.push_back((size_t)k);
+  close(p[0]);
+  EXPECT_EQ(sizes, (std::vector<size_t>{4096, 4096, 1812, 4096, 1, 4096, 22, 46, 1}));
+}
+#endif
 
 #ifndef _WIN32
 // With standard output closed and no descriptor left to open /dev/null on,
