@@ -1,21 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The three analyses on a 100-observation monthly series, their output sent
-// to a null stream and the forecast question answered "n".
+// to /dev/null and the forecast question answered "n".
 #include <benchmark/benchmark.h>
-
-#include <iostream>
-#include <sstream>
-#include <streambuf>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "timeseries.h"
 
 namespace {
-
-class NullBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return c; }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 struct Series {
   int n = capacity, period = 12, years = 8;
@@ -30,27 +22,30 @@ struct Series {
   }
 };
 
-// Silences standard output, formats its numbers as the program does, and
-// feeds "n" to each forecast question.
+// Sends standard output to /dev/null, as lines written through the console,
+// and puts "n" on the console input for each forecast question.
 class Console {
  public:
-  Console() : out_(std::cout.rdbuf(&null_)), in_(std::cin.rdbuf(&answers_)) {
-    imbuenumbers(std::cout);
+  Console() : saved_(dup(1)) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
   }
   ~Console() {
-    std::cout.rdbuf(out_);
-    std::cin.rdbuf(in_);
+    dup2(saved_, 1);
+    close(saved_);
+    resetconsole();
   }
   void rewind() {
-    answers_.str("n\n");
-    std::cin.clear();
+    resetconsole();
+    input.text[0] = 'n';
+    input.text[1] = '\n';
+    input.end = 2;
+    input.ended = true;
   }
 
  private:
-  NullBuffer null_;
-  std::stringbuf answers_;
-  std::streambuf* out_;
-  std::streambuf* in_;
+  int saved_;
 };
 
 void Trend(benchmark::State& state) {

@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
-// Compares writefloat with std::to_chars on every float of both signs, on a
-// thread a core: prints how many floats writefloat took and how many of them
-// it wrote otherwise than std::to_chars (general format, six digits) does,
-// and fails unless that is none. Minutes on a few cores; not run by the tests.
+// Compares writefloat with std::to_chars (general format, six digits) on all
+// 2^32 bit patterns of a float, zeros, subnormals, infinities and NaNs
+// ("nan" or "-nan" by the sign bit, as GNU's library spells them) included,
+// on a thread a core: prints how many it declined and how many it
+// wrote otherwise than std::to_chars does (the first few of each), and fails
+// unless both are none. Minutes on a few cores; not run by the tests.
 //
 //     build/bench/writefloat-all
+#include <math.h>
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -18,34 +23,39 @@
 
 namespace {
 
-std::atomic<uint64_t> taken{0}, differing{0};
+std::atomic<uint64_t> declined{0}, differing{0};
 
 void compare(uint64_t first, uint64_t last) {
-  uint64_t mine = 0, wrong = 0;
+  uint64_t refused = 0, wrong = 0;
   char ours[32], theirs[32];
   for (uint64_t b = first; b < last; b++) {
     uint32_t bits = (uint32_t)b;
     float f;
     memcpy(&f, &bits, sizeof f);
     char* end = writefloat(ours, f);
-    if (!end)
+    if (!end) {
+      if (refused++ < 5)
+        printf("0x%08x: declined\n", (unsigned)bits);
       continue;
-    mine++;
+    }
     char* theirend =
         std::to_chars(theirs, theirs + sizeof theirs, (double)f, std::chars_format::general, 6).ptr;
+    if (f != f)  // a NaN: LLVM's library spells some "-nan(ind)"
+      theirend = theirs + snprintf(theirs, sizeof theirs, "%snan", signbit(f) ? "-" : "");
     if (end - ours != theirend - theirs || memcmp(ours, theirs, end - ours) != 0) {
       if (wrong++ < 5)
         printf("0x%08x: %.*s, not %.*s\n", (unsigned)bits, (int)(end - ours), ours,
                (int)(theirend - theirs), theirs);
     }
   }
-  taken += mine;
+  declined += refused;
   differing += wrong;
 }
 
 }  // namespace
 
 int main() {
+  auto start = std::chrono::steady_clock::now();
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   const uint64_t all = uint64_t{1} << 32;
   std::vector<std::thread> pool;
@@ -53,7 +63,10 @@ int main() {
     pool.emplace_back(compare, all * i / threads, all * (i + 1) / threads);
   for (auto& t : pool)
     t.join();
-  printf("%llu floats written, %llu differ from std::to_chars\n", (unsigned long long)taken,
-         (unsigned long long)differing);
-  return differing == 0 ? 0 : 1;
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  printf(
+      "%llu bit patterns on %u threads in %.0f s: %llu declined, %llu differ from std::to_chars\n",
+      (unsigned long long)all, threads, seconds, (unsigned long long)declined,
+      (unsigned long long)differing);
+  return declined == 0 && differing == 0 ? 0 : 1;
 }

@@ -8,7 +8,11 @@
 add_library(analysis-page STATIC ${sources} src/console-web.cpp)
 add_executable(timeseries-page src/project.cpp)
 target_link_libraries(timeseries-page PRIVATE analysis-page)
-target_link_options(timeseries-page PRIVATE
+# Optimised for size: the page downloads it. No float result depends on it,
+# with contraction off.
+target_compile_options(analysis-page PRIVATE -Oz)
+target_compile_options(timeseries-page PRIVATE -Oz)
+target_link_options(timeseries-page PRIVATE -Oz
   -sASYNCIFY=1 -sMODULARIZE=1 -sEXPORT_NAME=createTimeseries -sENVIRONMENT=web
   -sSINGLE_FILE=1 -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sEXPORTED_FUNCTIONS=_main
   -sEXPORTED_RUNTIME_METHODS=ccall,FS)

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Six significant digits of a float, in the general format, computed exactly
-// in 64-bit integers: the float's value m * 2^e scaled by a power of ten and
-// rounded half to even, as a correctly rounding conversion does. Printing the
-// numbers of a report costs far less this way than through std::to_chars,
-// which stays for the values outside the range.
+// in integers: the float's value m * 2^e scaled by a power of ten and
+// rounded half to even, as a correctly rounding conversion does. The common
+// magnitudes, from 1e-11 up to 1e6, take 64 bits; the others, subnormals and
+// the largest floats included, a few 32-bit limbs.
 #include <stdint.h>
 #include <string.h>
 
@@ -11,44 +11,154 @@
 
 namespace {
 
-const uint64_t fivepower[] = {1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125, 9765625};
-const uint64_t least = 100000, decade = 1000000;  // six digits lie in [least, decade)
+const uint32_t least = 100000, decade = 1000000;  // six digits lie in [least, decade)
 
-// The six digits N, least <= N < decade, and the decimal exponent d of the
-// value N * 10^(d - 5) nearest to m * 2^e, ties to an even N; false when the
-// magnitude lies outside [1e-5, 1e6). The magnitude is scaled by 10^k =
-// 5^k * 2^k, k = 5 - d, for the d that brings it into [1e5, 1e6): it is then
-// t / 2^r exactly, t = m * 5^k.
-bool sixdigits(uint32_t m, int e, uint64_t& N, int& d) {
-  // The value lies in [2^E, 2^(E+1)), E = e + 23, so d is at most
-  // floor(E log10 2) + 1 (1233 / 4096 is log10 2 to the digits needed here).
-  int top = (e + 23 + 4096) * 1233 / 4096 - 1233 + 1;
-  for (d = top < 5 ? top : 5; d >= -5; d--) {
-    int k = 5 - d, r = -(e + k);
-    uint64_t t = m * fivepower[k];
-    if (r <= 0)
-      return false;  // 2^23 or more, since m >= 2^23
-    if (r > 40 || t < (least << r))
-      continue;  // below 1e5 at this scale (far below, where the shift would overflow)
-    if (t >= (decade << r))
-      return false;
-    N = t >> r;
-    uint64_t rest = t & ((uint64_t{1} << r) - 1), half = uint64_t{1} << (r - 1);
-    if (rest > half || (rest == half && (N & 1)))
-      N++;
-    if (N == decade) {  // 999999.5 rounds up into the next decade
-      N = least;
-      d++;
-    }
-    return true;
+// 5^0 to 5^16: 2m * 5^16 still fits in 64 bits.
+struct Powers {
+  uint64_t of[17];
+};
+constexpr Powers powersoffive() {
+  Powers p = {};
+  p.of[0] = 1;
+  for (int i = 1; i < 17; i++)
+    p.of[i] = p.of[i - 1] * 5;
+  return p;
+}
+constexpr Powers five = powersoffive();
+
+// Twice the scaled value, 2 * m * 2^e * 10^k, as its integer part and
+// whether a fraction was left (sticky).
+struct Scaled {
+  uint64_t twice;
+  bool sticky;
+};
+
+// A number of up to 192 bits in 32-bit limbs, least significant first.
+struct Wide {
+  uint32_t limb[6];
+};
+
+void multiply(Wide& w, uint32_t by) {
+  uint64_t carry = 0;
+  for (uint32_t& l : w.limb) {
+    carry += (uint64_t)l * by;
+    l = (uint32_t)carry;
+    carry >>= 32;
   }
-  return false;
 }
 
-// Copies [first, last) to text, a few characters at most; returns the end.
-char* put(char* text, const char* first, const char* last) {
-  while (first < last)
-    *text++ = *first++;
+// Divides w by `by`; true when a remainder was left.
+bool divide(Wide& w, uint32_t by) {
+  uint64_t rest = 0;
+  for (int i = 5; i >= 0; i--) {
+    rest = rest << 32 | w.limb[i];
+    w.limb[i] = (uint32_t)(rest / by);
+    rest %= by;
+  }
+  return rest != 0;
+}
+
+// Shifts w by s bits, left for s > 0 and right for s < 0; true when bits
+// shifted out on the right were not all zeros.
+bool shift(Wide& w, int s) {
+  bool sticky = false;
+  for (; s >= 32; s -= 32) {
+    for (int i = 5; i > 0; i--)
+      w.limb[i] = w.limb[i - 1];
+    w.limb[0] = 0;
+  }
+  for (; s <= -32; s += 32) {
+    sticky = sticky || w.limb[0] != 0;
+    for (int i = 0; i < 5; i++)
+      w.limb[i] = w.limb[i + 1];
+    w.limb[5] = 0;
+  }
+  if (s > 0) {
+    for (int i = 5; i > 0; i--)
+      w.limb[i] = w.limb[i] << s | w.limb[i - 1] >> (32 - s);
+    w.limb[0] <<= s;
+  } else if (s < 0) {
+    int r = -s;
+    sticky = sticky || (w.limb[0] & ((1u << r) - 1)) != 0;
+    for (int i = 0; i < 5; i++)
+      w.limb[i] = w.limb[i] >> r | w.limb[i + 1] << (32 - r);
+    w.limb[5] >>= r;
+  }
+  return sticky;
+}
+
+// 2 * m * 2^e * 10^k = 2m * 5^k * 2^(e + k), the power of two applied
+// before a division by 5^-k and after a multiplication by 5^k, so that only
+// the last steps drop bits.
+Scaled scalewide(uint32_t m, int e, int k) {
+  Wide w = {{2 * m, 0, 0, 0, 0, 0}};
+  int p = e + k;
+  bool sticky = false;
+  if (p > 0)
+    shift(w, p);
+  for (int j = k; j > 0; j -= 13)
+    multiply(w, (uint32_t)five.of[j < 13 ? j : 13]);
+  for (int j = -k; j > 0; j -= 13)
+    sticky = divide(w, (uint32_t)five.of[j < 13 ? j : 13]) || sticky;
+  if (p < 0)
+    sticky = shift(w, p) || sticky;
+  return {(uint64_t)w.limb[1] << 32 | w.limb[0], sticky};
+}
+
+// The six digits N, least <= N < decade, and the decimal exponent d of the
+// value N * 10^(d - 5) nearest to m * 2^e, m > 0, ties to an even N. The
+// value lies in [2^E, 2^(E+1)), so d is floor(E log10 2) or one more (1233 /
+// 4096 is log10 2 closely enough for every float's E). Where 2m * 5^k fits
+// in 64 bits and the power of two divides, k = 5 - d, the scaling takes no
+// limbs; one decade up is then the same product divided by 5 and by 2 more.
+void sixdigits(uint32_t m, int e, uint32_t& N, int& d) {
+  int E = e + 23;
+  for (uint32_t top = m; top < 0x800000u; top <<= 1)
+    E--;  // a subnormal's m has fewer bits
+  d = (E + 4096) * 1233 / 4096 - 1233;
+  int k = 5 - d, r = -(e + k);
+  Scaled s;
+  if (k >= 1 && k <= 16 && r > 0 && r < 60) {
+    uint64_t t = 2 * m * five.of[k];
+    if ((t >> r) >= 2 * decade) {  // the value is 10^(d+1) or more
+      d++;
+      t /= 5;
+      r++;
+    }
+    s = {t >> r, (t & ((uint64_t{1} << r) - 1)) != 0};
+  } else {
+    s = scalewide(m, e, k);
+    if (s.twice >= 2 * decade) {
+      d++;
+      s = scalewide(m, e, k - 1);
+    }
+  }
+  N = (uint32_t)(s.twice >> 1);
+  if ((s.twice & 1) && (s.sticky || (N & 1)))
+    N++;
+  if (N == decade) {  // 999999.5 rounds up into the next decade
+    N = least;
+    d++;
+  }
+}
+
+// Writes the `count` digits of N, with a decimal point after the first
+// `whole` of them where more follow; returns the end.
+char* putdigits(char* text, uint32_t N, int count, int whole) {
+  char* end = text + count + (count > whole);
+  char* p = end;
+  for (int i = count; i > whole; i--, N /= 10)
+    *--p = (char)('0' + N % 10);
+  if (count > whole)
+    *--p = '.';
+  for (; p > text; N /= 10)
+    *--p = (char)('0' + N % 10);
+  return end;
+}
+
+char* spell(char* text, const char* word) {
+  while (*word)
+    *text++ = *word++;
   return text;
 }
 
@@ -60,37 +170,37 @@ char* writefloat(char* text, float f) {
   if (b & 0x80000000u)
     *text++ = '-';
   uint32_t exponent = (b >> 23) & 0xff, m = b & 0x7fffff;
-  if (exponent == 0 && m == 0) {
-    *text++ = '0';
+  if (exponent == 0xff)
+    return spell(text, m ? "nan" : "inf");
+  if (exponent == 0 && m == 0)
+    return spell(text, "0");
+  uint32_t N;
+  int d;
+  if (exponent == 0)
+    exponent = 1;  // a subnormal: m * 2^-149, without the leading 1
+  else
+    m |= 0x800000u;
+  sixdigits(m, (int)exponent - 150, N, d);
+  int count = 6;  // the general format drops the trailing zeros
+  for (; N % 10 == 0; N /= 10)
+    count--;
+  if (d < -4 || d >= 6) {  // scientific: d.ddddde+dd
+    text = putdigits(text, N, count, 1);
+    *text++ = 'e';
+    *text++ = d < 0 ? '-' : '+';
+    uint32_t a = d < 0 ? -d : d;
+    *text++ = (char)('0' + a / 10);
+    *text++ = (char)('0' + a % 10);
     return text;
   }
-  if (exponent == 0 || exponent == 0xff)
-    return nullptr;  // subnormals, infinities and NaNs lie outside the range
-  uint64_t N;
-  int d;
-  if (!sixdigits(m | 0x800000u, (int)exponent - 150, N, d))
-    return nullptr;
-  char digits[6];
-  uint32_t n = (uint32_t)N;
-  for (int i = 5; i >= 0; i--, n /= 10)
-    digits[i] = (char)('0' + n % 10);
-  int last = 6;  // the general format drops the trailing zeros
-  while (digits[last - 1] == '0')
-    last--;
-  if (d < 0 && d >= -4) {  // fixed, below 1: 0.000ddd
-    const char zeros[] = "0.0000";
-    text = put(text, zeros, zeros + 1 - d);
-    return put(text, digits, digits + last);
+  if (d < 0) {  // fixed, below 1: 0.000ddd
+    text = spell(text, "0.");
+    for (int zeros = -d - 1; zeros > 0; zeros--)
+      *text++ = '0';
+    return putdigits(text, N, count, count);
   }
-  int whole = d < 0 || d >= 6 ? 1 : d + 1;  // d is -5 or 6 in scientific
-  text = put(text, digits, digits + whole);
-  if (last > whole) {
-    *text++ = '.';
-    text = put(text, digits + whole, digits + last);
-  }
-  if (whole == 1 && d != 0) {
-    const char* exponent = d < 0 ? "e-05" : "e+06";
-    text = put(text, exponent, exponent + 4);
-  }
+  text = putdigits(text, N, count, d + 1);
+  for (int zeros = d + 1 - count; zeros > 0; zeros--)
+    *text++ = '0';
   return text;
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The console's descriptors on POSIX systems: read(2) on 0 and write(2) on 1.
+// The console's descriptors on POSIX systems: read(2) on 0 and write(2) on 1
+// and 2.
 #include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,13 +23,28 @@ size_t readinput(char buffer[], size_t size) {
   return (size_t)k;
 }
 
-void writeoutput(const char text[], size_t n) {
+namespace {
+
+// Writes all n bytes to descriptor fd; false, with errno set, when a write
+// fails.
+bool writeall(int fd, const char* text, size_t n) {
   const char* end = text + n;
   while (text < end) {
-    ssize_t k = write(1, text, end - text);
+    ssize_t k = write(fd, text, end - text);
     if (k < 0 && errno != EINTR)
-      stop("write error", errno);
+      return false;
     if (k > 0)
       text += k;
   }
+  return true;
 }
+
+}  // namespace
+
+void writeoutput(const char text[], size_t n) {
+  if (!writeall(1, text, n))
+    stop("write error", errno);
+}
+
+// Where standard error cannot be written, there is no one left to tell.
+void writeerror(const char text[], size_t n) { writeall(2, text, n); }

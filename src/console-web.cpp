@@ -5,6 +5,7 @@
 // the page a line at a time, which shows it in batches. The page's script
 // (web/app.js) gives the module timeseriesRead and timeseriesWrite.
 #include <emscripten.h>
+#include <unistd.h>
 
 #include "timeseries.h"
 
@@ -24,3 +25,10 @@ void openstandard() {}
 size_t readinput(char buffer[], size_t size) { return (size_t)waitinput(buffer, (int)size); }
 
 void writeoutput(const char text[], size_t n) { showoutput(text, (int)n); }
+
+// Standard error reaches the page line by line through the runtime's own
+// descriptor 2, which the page shows as such.
+void writeerror(const char text[], size_t n) {
+  if (write(2, text, n) < 0)
+    return;
+}

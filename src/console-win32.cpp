@@ -16,6 +16,7 @@ namespace {
 
 bool noinput = false;   // standard input has no handle: it reads as ended
 bool nooutput = false;  // standard output has none: every write fails
+bool noerror = false;   // standard error has none: its lines are lost
 bool console = false;   // standard input is a console
 bool linestart = true;  // the next byte read starts a line
 
@@ -31,12 +32,15 @@ bool missing(DWORD which) {
 void openstandard() {
   noinput = missing(STD_INPUT_HANDLE);
   nooutput = missing(STD_OUTPUT_HANDLE);
+  noerror = missing(STD_ERROR_HANDLE);
   if (!noinput) {
     _setmode(0, _O_BINARY);
     console = GetFileType(GetStdHandle(STD_INPUT_HANDLE)) == FILE_TYPE_CHAR;
   }
   if (!nooutput)
     _setmode(1, _O_BINARY);
+  if (!noerror)
+    _setmode(2, _O_BINARY);
 }
 
 size_t readinput(char buffer[], size_t size) {
@@ -54,24 +58,9 @@ size_t readinput(char buffer[], size_t size) {
 
 namespace {
 
-void put(const char* text, size_t n) {
-  while (n > 0) {
-    int k = _write(1, text, (unsigned)n);
-    if (k < 0)
-      stop("write error", errno);
-    text += k;
-    n -= k;
-  }
-}
-
-}  // namespace
-
-// A line of up to 4096 bytes, the console's buffer, leaves in one write.
-// Nothing to write is no failure: the message of a failed write flushes the
-// (emptied) output once more, since standard error is tied to it.
-void writeoutput(const char text[], size_t n) {
-  if (n > 0 && nooutput)
-    stop("write error", EBADF);
+// Writes n bytes to descriptor fd with CR LF line ends, in pieces of up to
+// 4096 bytes, the console's line buffer; false when a write fails.
+bool put(int fd, const char* text, size_t n) {
   char out[2 * 4096];
   while (n > 0) {
     size_t m = 0;
@@ -80,6 +69,26 @@ void writeoutput(const char text[], size_t n) {
         out[m++] = '\r';
       out[m++] = *text;
     }
-    put(out, m);
+    for (const char* p = out; m > 0;) {
+      int k = _write(fd, p, (unsigned)m);
+      if (k < 0)
+        return false;
+      p += k;
+      m -= k;
+    }
   }
+  return true;
+}
+
+}  // namespace
+
+void writeoutput(const char text[], size_t n) {
+  if (nooutput || !put(1, text, n))
+    stop("write error", nooutput ? EBADF : errno);
+}
+
+// Where standard error cannot be written, there is no one left to tell.
+void writeerror(const char text[], size_t n) {
+  if (!noerror)
+    put(2, text, n);
 }

@@ -1,236 +1,216 @@
 // SPDX-License-Identifier: MIT
-// The console: answers read under the program's own grammar, numbers written
-// by the program's own writer (console-numbers.cpp) or std::to_chars, and
-// standard input and output used through their descriptors. A transcript is thus the same
-// with every C++ library, and a console that cannot be read or written ends
+// The console: lines built in the console's own line buffers and written a
+// line at a time through the descriptors, numbers by the program's own
+// writer (console-numbers.cpp), and answers read under the program's own
+// grammar from the console's input buffer. A transcript is thus the same
+// with every C library, and a console that cannot be read or written ends
 // the run with a message rather than in silence.
+#include <limits.h>
 #include <math.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include <algorithm>
-#include <charconv>
-#include <iostream>
-#include <limits>
-#include <locale>
-#include <string>
-
 #include "timeseries.h"
 
+Input input;
+
 void stop(const char* what, int err) {
-  std::cerr << "timeseries: " << what << ": " << strerror(err) << std::endl;
+  sayerror("timeseries: ", what, ": ", strerror(err));
   exit(1);
 }
 
 namespace {
 
-// Standard output. Every line end flushes, so each line leaves in one
-// write; the first write that fails ends the run.
-class Output : public std::streambuf {
- public:
-  Output() { setp(buffer, buffer + sizeof buffer); }
-
- protected:
-  int overflow(int c) override {
-    sync();
-    if (c != traits_type::eof()) {
-      *pptr() = (char)c;
-      pbump(1);
-    }
-    return traits_type::not_eof(c);
-  }
-
-  int sync() override {
-    const char* p = pbase();
-    const char* end = pptr();
-    setp(buffer, buffer + sizeof buffer);  // a failure must not be written again at exit
-    writeoutput(p, end - p);
-    return 0;
-  }
-
- private:
-  char buffer[4096];
+// A line being written to standard output or error, and where it goes. A
+// line leaves in pieces of the buffer's size where it is longer; the room
+// beyond takes a number that starts at the buffer's end.
+constexpr size_t linebuffer = 4096;
+struct Line {
+  char text[linebuffer + 16];
+  size_t n;
+  void (*write)(const char text[], size_t n);
 };
 
-// Standard input. The end of input is final, as with a C stream: a terminal
-// is not read again after it.
-class Input : public std::streambuf {
- public:
-  // Forgets the unread bytes and the end of input, as a new process would.
-  void reset() {
-    setg(buffer, buffer, buffer);
-    ended = false;
-  }
+Line lines[] = {{{}, 0, writeoutput}, {{}, 0, writeerror}};
 
- protected:
-  int underflow() override {
-    if (ended)
-      return traits_type::eof();
-    size_t k = readinput(buffer, sizeof buffer);
-    if (k == 0) {
-      ended = true;
-      return traits_type::eof();
-    }
-    setg(buffer, buffer, buffer + k);
-    return traits_type::to_int_type(buffer[0]);
-  }
-
- private:
-  char buffer[4096];
-  bool ended = false;
-};
-
-// Both attached to the standard streams for the run, and detached again when
-// the program ends, before the streams' own last flush.
-struct Console {
-  Input input;
-  Output output;
-  std::streambuf* savedin = nullptr;
-  std::streambuf* savedout = nullptr;
-  ~Console() {
-    if (savedout)
-      std::cout.rdbuf(savedout);
-    if (savedin)
-      std::cin.rdbuf(savedin);
-  }
-} console;
+// Writes the first piece of a line that has filled the buffer, and keeps the
+// rest.
+void spill(Line& line) {
+  line.n -= linebuffer;
+  line.write(line.text, linebuffer);
+  memmove(line.text, line.text + linebuffer, line.n);
+}
 
 // NaNs that an invalid operation makes (0/0, inf - inf, the logarithm of a
 // negative number) have the sign bit set on x86-64 and a clear sign on other
 // processors such as aarch64. Taking every NaN's sign relative to this
 // processor's own makes a NaN print alike everywhere.
-bool nanflipped() {
-  static const bool flipped = [] {
-    volatile float zero = 0;
-    return !signbit(zero / zero);
-  }();
-  return flipped;
+bool invalidnan() {
+  volatile float zero = 0;
+  return !signbit(zero / zero);
+}
+const bool nanflipped = invalidnan();
+
+}  // namespace
+
+void put(Stream s, const char* text) {
+  Line& line = lines[s];
+  for (; *text; text++) {
+    if (line.n >= linebuffer)
+      spill(line);
+    line.text[line.n++] = *text;
+  }
 }
 
-// A real in the general format with six significant digits. LLVM's C++
-// library for WebAssembly has no std::to_chars for reals; there snprintf's
-// "%g" writes the same characters for every finite value.
-char* general(char* text, size_t size, double v) {
-#ifdef __EMSCRIPTEN__
-  return text + snprintf(text, size, "%g", v);
-#else
-  return std::to_chars(text, text + size, v, std::chars_format::general, 6).ptr;
-#endif
+void put(Stream s, int v) {
+  char text[16], *p = text + sizeof text;
+  *--p = '\0';
+  unsigned magnitude = v < 0 ? 0u - (unsigned)v : (unsigned)v;
+  do {
+    *--p = (char)('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (v < 0)
+    *--p = '-';
+  put(s, p);
 }
 
-// Reals in the general format with six significant digits and integers in
-// decimal: a float of the common range by writefloat, every other real by
-// general, every integer by std::to_chars; infinities and NaNs are spelled
-// here.
-class Numbers : public std::num_put<char> {
- protected:
-  iter_type do_put(iter_type out, std::ios_base& io, char fill, double v) const override {
-    if (!plain(io))
-      return std::num_put<char>::do_put(out, io, fill, v);
-    char text[32];
-    const char* end = text;
-    if (isnan(v))
-      end = spell(text, (signbit(v) != nanflipped()) ? "-nan" : "nan");
-    else if (isinf(v))
-      end = spell(text, v < 0 ? "-inf" : "inf");
-    else if (char* digits = (double)(float)v == v ? writefloat(text, (float)v) : nullptr)
-      end = digits;
-    else
-      end = general(text, sizeof text, v);
-    return copy(text, end, out);
-  }
+void put(Stream s, float v) {
+  Line& line = lines[s];
+  line.n = writefloat(line.text + line.n, nansign(v)) - line.text;
+  if (line.n > linebuffer)
+    spill(line);
+}
 
-  iter_type do_put(iter_type out, std::ios_base& io, char fill, long v) const override {
-    if (!plain(io))
-      return std::num_put<char>::do_put(out, io, fill, v);
-    char text[24];
-    return copy(text, std::to_chars(text, text + sizeof text, v).ptr, out);
-  }
+// The line, emptied first: a failed write ends the run.
+void endline(Stream s) {
+  Line& line = lines[s];
+  line.text[line.n++] = '\n';
+  if (line.n > linebuffer)
+    spill(line);
+  size_t n = line.n;
+  line.n = 0;
+  line.write(line.text, n);
+}
 
- private:
-  // The stream's defaults, which the program never changes.
-  static bool plain(const std::ios_base& io) {
-    return io.flags() == (std::ios_base::skipws | std::ios_base::dec) && io.precision() == 6 &&
-           io.width() == 0;
-  }
-  static char* spell(char* text, const char* word) {
-    size_t n = strlen(word);
-    memcpy(text, word, n);
-    return text + n;
-  }
-  // In one piece: the C++ library copies into a stream buffer's iterator
-  // through the buffer's sputn where it can.
-  static iter_type copy(const char* first, const char* last, iter_type out) {
-    return std::copy(first, last, out);
-  }
-};
+void openconsole() { openstandard(); }
 
-// The console input is read character by character from std::cin's buffer;
-// the stream's failed state marks the end of input, which ends the run.
-int peek() { return std::cin.rdbuf()->sgetc(); }
-int take() { return std::cin.rdbuf()->sbumpc(); }
+void resetconsole() {
+  input.next = input.end = 0;
+  input.ended = input.failed = false;
+}
+
+float nansign(float v) { return isnan(v) && nanflipped ? -v : v; }
+
+namespace {
+
+// The next character of the console input without taking it, or EOF.
+int peek() {
+  if (input.next == input.end && !input.ended) {
+    input.next = input.end = 0;
+    input.end = readinput(input.text, sizeof input.text);
+    input.ended = input.end == 0;
+  }
+  return input.next < input.end ? (unsigned char)input.text[input.next] : EOF;
+}
+
+int take() {
+  int c = peek();
+  if (c != EOF)
+    input.next++;
+  return c;
+}
+
 bool blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool digit(int c) { return c >= '0' && c <= '9'; }
 
-// The characters of a real: an optional sign, digits with at most one
-// decimal point, then, after a digit, an exponent e or E with an optional
-// sign and digits. The longest such run is taken, complete or not.
-std::string realtext() {
-  std::string text;
+// Significant digits of a typed real that its conversion is given. No
+// halfway point between two floats has more than 112 significant digits, so
+// any digits beyond these can stand as one non-zero digit when they are not
+// all zeros, without moving the value across one.
+constexpr int kept = 120;
+
+// The exponents, saturated far beyond the float range in either direction.
+constexpr long long huge = 1000000;
+
+long long saturated(long long v) { return v > huge ? huge : v < -huge ? -huge : v; }
+
+// Takes the characters of a real, the longest run of an optional sign,
+// digits with at most one decimal point, then, after a digit, an exponent e
+// or E with an optional sign and digits, complete or not. Writes its value
+// to text as "[-]0.DIGITSe+EXPONENT", at most kept + 1 digits, for strtof,
+// and returns whether the run is a complete number.
+bool realtext(char text[]) {
+  char* p = text;
   if (peek() == '+' || peek() == '-')
-    text += (char)take();
-  bool point = false, digits = false, exponent = false;
-  for (int c = peek();; c = peek()) {
-    if (digit(c)) {
-      digits = true;
-    } else if (c == '.' && !point && !exponent) {
+    if (take() == '-')
+      *p++ = '-';
+  *p++ = '0';
+  *p++ = '.';
+  char* digits = p;
+  bool point = false, mantissa = false, dropped = false;
+  long long position = 0;  // the value is 0.DIGITS * 10^position (at most a digit a byte typed)
+  int c;
+  for (c = peek(); digit(c) || (c == '.' && !point); c = peek()) {
+    take();
+    if (c == '.') {
       point = true;
-    } else if ((c == 'e' || c == 'E') && digits && !exponent) {
-      exponent = true;
-      text += (char)take();
-      if (peek() != '+' && peek() != '-')
-        continue;
-    } else {
-      break;
+      continue;
     }
-    text += (char)take();
+    mantissa = true;
+    if (p == digits && c == '0') {  // a leading zero
+      position -= point;
+      continue;
+    }
+    position += !point;
+    if (p - digits < kept)
+      *p++ = (char)c;
+    else
+      dropped = dropped || c != '0';
   }
-  return text;
+  if (dropped)
+    *p++ = '1';
+  if (!mantissa)
+    return false;
+  long long exponent = 0;
+  if (c == 'e' || c == 'E') {
+    take();
+    bool negative = peek() == '-';
+    if (peek() == '+' || peek() == '-')
+      take();
+    if (!digit(peek()))
+      return false;
+    while (digit(peek()))
+      exponent = saturated(exponent * 10 + (take() - '0'));
+    exponent = negative ? -exponent : exponent;
+  }
+  // The decimal exponent in seven digits, leading zeros and all.
+  long long scale = saturated(position + exponent);
+  *p++ = 'e';
+  *p++ = scale < 0 ? '-' : '+';
+  long long magnitude = scale < 0 ? -scale : scale;
+  for (long long unit = huge; unit > 0; unit /= 10)
+    *p++ = (char)('0' + magnitude / unit % 10);
+  *p = '\0';
+  return true;
 }
 
 }  // namespace
 
-void openconsole() {
-  openstandard();
-  console.savedin = std::cin.rdbuf(&console.input);
-  console.savedout = std::cout.rdbuf(&console.output);
-  imbuenumbers(std::cout);
-}
-
-void resetconsole() {
-  std::cout.flush();
-  console.input.reset();
-  std::cin.clear();
-}
-
-void imbuenumbers(std::ostream& out) { out.imbue(std::locale(out.getloc(), new Numbers)); }
-
-float nansign(float v) { return isnan(v) && nanflipped() ? -v : v; }
-
 bool endofinput() {
   while (blank(peek()))
     take();
-  if (peek() == std::char_traits<char>::eof()) {
-    std::cin.setstate(std::ios::failbit);
+  if (peek() == EOF) {
+    input.failed = true;
     return true;
   }
   return false;
 }
 
+bool inputfailed() { return input.failed; }
+
 void dropline() {
-  std::cin.clear();
-  for (int c = take(); c != '\n' && c != std::char_traits<char>::eof(); c = take()) {
+  for (int c = take(); c != '\n' && c != EOF; c = take()) {
   }
 }
 
@@ -248,20 +228,24 @@ bool readint(int& v) {
   if (!digit(peek()))
     return false;
   long long magnitude = 0;  // saturates well above the int range
-  while (digit(peek()))
-    magnitude = std::min(magnitude * 10 + (take() - '0'), 1LL << 40);
+  while (digit(peek())) {
+    magnitude = magnitude * 10 + (take() - '0');
+    if (magnitude > 1LL << 40)
+      magnitude = 1LL << 40;
+  }
   long long value = negative ? -magnitude : magnitude;
-  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+  if (value < INT_MIN || value > INT_MAX)
     return false;
   v = (int)value;
   return true;
 }
 
 bool readreal(float& v) {
-  std::string text = realtext();
-  char* end;
-  float value = strtof(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || isinf(value))
+  char text[kept + 40];
+  if (!realtext(text))
+    return false;
+  float value = strtof(text, nullptr);
+  if (isinf(value))
     return false;
   v = value;
   return true;

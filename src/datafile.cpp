@@ -11,7 +11,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <iostream>
 #include <limits>
 
 #include "timeseries.h"
@@ -44,11 +43,10 @@ bool report(int line, const char* format, ...) {
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  std::cout.flush();
-  std::cerr << "timeseries: " << datafile;
   if (line > 0)
-    std::cerr << ":" << line;
-  std::cerr << ": " << text << std::endl;
+    sayerror("timeseries: ", datafile, ":", line, ": ", text);
+  else
+    sayerror("timeseries: ", datafile, ": ", text);
   return false;
 }
 
@@ -301,7 +299,7 @@ bool load(FILE* f, int& period, int& count, int& years, float times[], float val
     if (!readreal(f, values[i], span))
       return unread(f, header + i, span, before, count);
     values[i] = nansign(values[i]);
-    std::cout << logf(values[i]) << std::endl;
+    say(logf(values[i]));
     seasonalavg[i] = 0;
   }
   // The last number must end at white space or at the end of the file, or

@@ -3,21 +3,19 @@
 // observations, and runs the menu loop until the user stops.
 #include <stdio.h>
 
-#include <iostream>
-
 #include "timeseries.h"
 
 void printr(const float values[], int count) {
-  std::cout << "\nThe observations are" << std::endl;
+  say("\nThe observations are");
   for (int i = 0; i < count; i++)
-    std::cout << values[i] << "        " << std::endl;
+    say(values[i], "        ");
 }
 
 // Choice 2, and the middle of choice 3.
 static void seasonalpart(const float values[], float seasonalavg[], int count, int period,
                          int years) {
   if (period == 1)
-    std::cout << "Seasonal component is not present in yearly data" << std::endl;
+    say("Seasonal component is not present in yearly data");
   else
     seasonal(values, seasonalavg, count, period, years);
 }
@@ -46,7 +44,7 @@ static void dialogue(const float values[], const float times[], float trendvalue
   int choice;
   char answer;
   do {
-    std::cout << menu << std::endl;
+    say(menu);
     if (!readchoice(choice))
       break;
     if (choice == 1) {
@@ -56,16 +54,16 @@ static void dialogue(const float values[], const float times[], float trendvalue
     } else if (choice == 3) {
       // The forecast question may meet the end of input, which ends the run.
       trend(values, times, trendvalues, count);
-      if (std::cin) {
+      if (!inputfailed()) {
         seasonalpart(values, seasonalavg, count, period, years);
         error(values, trendvalues, seasonalavg, count, period);
       }
     } else {
-      std::cout << "Wrong choice" << std::endl;
+      say("Wrong choice");
     }
-    if (!std::cin)
+    if (inputfailed())
       break;
-    std::cout << "Do you wish to continue . Press 'y' for Yes or 'n' for No" << std::endl;
+    say("Do you wish to continue . Press 'y' for Yes or 'n' for No");
   } while (readchar(answer) && answer == 'y');
 }
 

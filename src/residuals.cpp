@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
 // Residual listing of the complete analysis.
-#include <iostream>
-
 #include "timeseries.h"
 
 // The error of each observation: its value less the mean of its trend value
@@ -15,7 +13,7 @@ void error(const float values[], const float trendvalues[], const float seasonal
     e[i] = (float)((double)values[i] - ((double)trendvalues[i] + seasonalavg[p]) / 2);
     p = p < k - 1 ? p + 1 : 0;
   }
-  std::cout << "\nThe error present in the given data is as follows:" << std::endl;
+  say("\nThe error present in the given data is as follows:");
   for (int i = 0; i < n; i++)
-    std::cout << e[i] << std::endl;
+    say(e[i]);
 }

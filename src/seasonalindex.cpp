@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
 // Centred moving averages over one year of periods, and seasonal indices.
-#include <iostream>
-
 #include "timeseries.h"
 
 // Centred k-term moving averages of y[0..n-1]: the plain averages ma[i] are
@@ -37,15 +35,15 @@ static float seasonavgs(const float cma[], float seasonalavg[], int n, int k, in
 void seasonal(const float values[], float seasonalavg[], int n, int k, int years) {
   float cma[capacity] = {};
   movingaverage(values, cma, n, k);
-  std::cout << "\n" << k << " Month Moving Averages are as follows: " << std::endl;
+  say("\n", k, " Month Moving Averages are as follows: ");
   for (int i = 0; i < n; i++)
-    std::cout << cma[i] << std::endl;
+    say(cma[i]);
   float total = seasonavgs(cma, seasonalavg, n, k, years);
   // Scaled so that the indices add up to 100 times the period: 100 a season
   // on average.
   float factor = (float)((double)(100 * k) / total);
-  std::cout << std::endl;
-  std::cout << "\nThe computed seasonal indices are:" << std::endl;
+  say();
+  say("\nThe computed seasonal indices are:");
   for (int s = 0; s < k; s++)
-    std::cout << (float)((double)seasonalavg[s] * factor) << std::endl;
+    say((float)((double)seasonalavg[s] * factor));
 }

@@ -6,15 +6,14 @@
 #ifndef TIMESERIES_H
 #define TIMESERIES_H
 
+#include <stddef.h>
 #include <stdio.h>
-
-#include <iosfwd>
 
 // Capacity of every float array: observations, fitted values, season averages.
 constexpr int capacity = 100;
 
 // Loads Data.txt, echoes and lists the observations and runs the menu loop
-// on std::cin and std::cout (project.cpp); returns the exit status.
+// on the console (project.cpp); returns the exit status.
 int session();
 
 // Data.txt (datafile.cpp). opendata opens it; load reads the header and the
@@ -44,47 +43,83 @@ void seasonal(const float values[], float seasonalavg[], int n, int k, int years
 void error(const float values[], const float trendvalues[], const float seasonalavg[], int n,
            int k);
 
-// The console (console.cpp). openconsole attaches standard input and output
-// to the streams through their descriptors, so that a failure to read or
-// write ends the run with a message and status 1, and formats numbers with
-// std::to_chars; imbuenumbers gives another stream that number format alone.
-// nansign turns a NaN's sign between its x86-64 spelling and this
-// processor's own, so that NaNs print alike on every processor.
+// The console (console.cpp). openconsole makes standard input, output and
+// error fit for use (openstandard) before Data.txt is opened. nansign turns
+// a NaN's sign between its x86-64 spelling and this processor's own, so
+// that NaNs print alike on every processor.
 void openconsole();
-void imbuenumbers(std::ostream& out);
 float nansign(float v);
 
 // Makes the console as a new process has it, for another run in the same
 // process (the fuzzer's): unread input and the end of input are forgotten.
 void resetconsole();
 
+// Lines of output. say writes one line of standard output: its pieces in
+// order (texts, integers in decimal, reals in the general format with six
+// significant digits by writefloat), then the line end, the whole line in
+// one write; sayerror writes a line of standard error so. A line longer
+// than the console's line buffer (4096 bytes) leaves in buffers' worths.
+// Every real printed is a float: a double piece does not compile.
+enum Stream { standardoutput, standarderror };
+void put(Stream s, const char* text);
+void put(Stream s, int v);
+void put(Stream s, float v);
+void put(Stream s, double v) = delete;
+void endline(Stream s);
+
+template <typename... Pieces>
+void say(Pieces... pieces) {
+  (put(standardoutput, pieces), ...);
+  endline(standardoutput);
+}
+
+template <typename... Pieces>
+void sayerror(Pieces... pieces) {
+  (put(standarderror, pieces), ...);
+  endline(standarderror);
+}
+
 // The console's descriptors, one file per platform (console-posix.cpp,
-// console-win32.cpp), chosen by the build. openstandard makes standard
-// input, output and error fit for use before Data.txt is opened; readinput
-// reads what standard input has, at most size bytes, and returns 0 at its
-// end; writeoutput writes all n bytes, a line end as the platform ends a
-// line. A failure ends the run through stop: "timeseries: WHAT: reason" on
-// standard error, status 1.
+// console-win32.cpp, console-web.cpp), chosen by the build. openstandard
+// makes standard input, output and error fit for use; readinput reads what
+// standard input has, at most size bytes, and returns 0 at its end;
+// writeoutput and writeerror write all n bytes, a line end as the platform
+// ends a line. A failure to read or to write standard output ends the run
+// through stop: "timeseries: WHAT: reason" on standard error, status 1; a
+// failure to write standard error is not reported anywhere.
 void openstandard();
 size_t readinput(char buffer[], size_t size);
 void writeoutput(const char text[], size_t n);
+void writeerror(const char text[], size_t n);
 [[noreturn]] void stop(const char* what, int err);
 
 // Writes f as std::to_chars(text, end, (double)f, std::chars_format::general,
-// 6) does, for zeros and magnitudes from 1e-5 up to 1e6, and returns the end
-// of the text: at most 12 characters. Returns nullptr for every other value,
-// which is then std::to_chars's (console-numbers.cpp).
+// 6) does, for every float: zeros, subnormals, infinities and NaNs ("nan",
+// "-nan" by the sign bit) included; returns the end of the text, at most 12
+// characters (console-numbers.cpp).
 char* writefloat(char* text, float f);
 
-// Console input under the program's own grammar, the same with every C++
-// library. endofinput skips white space and tells whether the input has
-// ended, leaving the console failed so that the run ends; dropline clears a
-// failed read and discards the rest of its line. readchar takes the next
+// The console input's buffer: text[next, end) is read and not yet taken;
+// ended once standard input has ended (the end of input is final, as with a
+// C stream: a terminal is not read again after it); failed once an answer
+// met that end, which ends the run.
+struct Input {
+  char text[4096];
+  size_t next, end;
+  bool ended, failed;
+};
+extern Input input;
+
+// Console input under the program's own grammar, read from input.
+// endofinput skips white space and tells whether the input has ended,
+// leaving the console failed so that the run ends (inputfailed). dropline
+// discards the rest of the line of a failed read. readchar takes the next
 // character that is not white space (false at the end of input); readint an
 // optional sign and digits within the int range, readreal an optional sign,
-// digits with at most one decimal point and an exponent after a digit, within
-// the float range. On false the characters scanned are gone.
+// digits with at most one decimal point and an exponent after a digit,
+// within the float range. On false the characters scanned are gone.
 bool endofinput();
+bool inputfailed();
 void dropline();
 bool readchar(char& c);
 bool readint(int& v);

@@ -3,7 +3,6 @@
 // curve, reports the one with the smallest SAD and forecasts on request.
 #include <math.h>
 
-#include <iostream>
 #include <limits>
 
 #include "timeseries.h"
@@ -35,17 +34,14 @@ float smallest(const float sad[]) {
 }
 
 void printequation(int model, const float coef[], float mean) {
-  std::ostream& out = std::cout;
   if (model == LINE)
-    out << "\n\nThe fitted trend equation is Y=" << coef[0] << "+" << coef[1] << "*(t-" << mean
-        << ")*12";
+    say("\n\nThe fitted trend equation is Y=", coef[0], "+", coef[1], "*(t-", mean, ")*12");
   else if (model == PARABOLA)
-    out << "\n\nThe fitted trend eqn is T=" << coef[0] << " + " << coef[1] << "*(t-" << mean
-        << ")*12 + " << coef[2] << "*((t-" << mean << ")*12)^2";
+    say("\n\nThe fitted trend eqn is T=", coef[0], " + ", coef[1], "*(t-", mean, ")*12 + ", coef[2],
+        "*((t-", mean, ")*12)^2");
   else
-    out << "\n\n The fitted trend equation is Y=(" << coef[0] << ") * (" << coef[1] << ")^(t-"
-        << mean << ")*12";
-  out << std::endl << std::endl;
+    say("\n\n The fitted trend equation is Y=(", coef[0], ") * (", coef[1], ")^(t-", mean, ")*12");
+  say();
 }
 
 // Reports the first model whose SAD equals the minimum (the earlier model wins
@@ -60,9 +56,9 @@ void report(const float coef[][3], const float fitted[][capacity], const float s
       trendvalues[i] = fitted[model][i];
     break;
   }
-  std::cout << "The forecasted values are :-" << std::endl;
+  say("The forecasted values are :-");
   for (int i = 0; i < n; i++)
-    std::cout << trendvalues[i] << std::endl;
+    say(trendvalues[i]);
 }
 
 // Forecast at coded time h. Every model tied at the minimum is evaluated in
@@ -78,7 +74,7 @@ float forecast(const float coef[][3], const float sad[], float min, float h) {
     F = (float)((double)c[2] * h * h + (double)c[1] * h + c[0]);
   c = coef[CURVE];
   if (sad[CURVE] == min) {
-    std::cout << c[0] << "h3[0] a " << c[1] << " h3[1] b " << h << " f " << std::endl;
+    say(c[0], "h3[0] a ", c[1], " h3[1] b ", h, " f ");
     F = (float)((double)powf(c[1], h) * c[0]);
   }
   return F;
@@ -87,23 +83,22 @@ float forecast(const float coef[][3], const float sad[], float min, float h) {
 // The forecast dialogue. At end of input it returns with the console failed,
 // which ends the run; a time that is not a number ends only this analysis.
 void askforecast(const float coef[][3], const float sad[], float min, float mean) {
-  std::cout << "\nDo you want forecast trend value. Press  'y' for yes else any key for no"
-            << std::endl;
+  say("\nDo you want forecast trend value. Press  'y' for yes else any key for no");
   char answer;
   if (!readchar(answer) || (answer != 'y' && answer != 'Y'))
     return;
-  std::cout << "Enter the time for which you want the forecast" << std::endl;
+  say("Enter the time for which you want the forecast");
   if (endofinput())
     return;
   float t;
   if (!readreal(t)) {
-    std::cout << "The forecast time must be a number" << std::endl;
+    say("The forecast time must be a number");
     dropline();
     return;
   }
   float h = (float)(((double)t - mean) * 12);
   float F = forecast(coef, sad, min, h);  // may print the trace line first
-  std::cout << "The forecasted value is " << F << std::endl;
+  say("The forecasted value is ", F);
 }
 
 }  // namespace

@@ -3,46 +3,41 @@
 // the same with every C++ library and on every processor.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <math.h>
 #include <unistd.h>
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/socket.h>
 #endif
 
 #include <charconv>
 #include <cstring>
 #include <fstream>
-#include <iomanip>
 #include <iostream>
 #include <limits>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "timeseries.h"
 
 namespace {
 
-// Puts text on the console input for one test.
+// Puts text on the console input for one test, as the whole input: its end
+// follows.
 class Typed {
  public:
-  explicit Typed(const std::string& text) : buffer_(text), saved_(std::cin.rdbuf(&buffer_)) {
-    std::cin.clear();
+  explicit Typed(const std::string& text) {
+    resetconsole();
+    EXPECT_LE(text.size(), sizeof input.text);
+    memcpy(input.text, text.data(), text.size());
+    input.end = text.size();
+    input.ended = true;
   }
-  ~Typed() {
-    std::cin.rdbuf(saved_);
-    std::cin.clear();
-  }
-  std::string rest() {
-    std::string s;
-    for (int c = buffer_.sbumpc(); c != EOF; c = buffer_.sbumpc())
-      s += (char)c;
-    return s;
-  }
-
- private:
-  std::stringbuf buffer_;
-  std::streambuf* saved_;
+  ~Typed() { resetconsole(); }
+  std::string rest() { return std::string(input.text + input.next, input.text + input.end); }
 };
 
 uint32_t bits(float v) {
@@ -90,6 +85,10 @@ const Real reals[] = {
     {".", false, 0, ""},
     {"e5", false, 0, "e5"},
     {"", false, 0, ""},
+    {"-0", true, -0.0f, ""},
+    {"0e99999999999999999999", true, 0, ""},
+    {"1e99999999999999999999 x", false, 0, " x"},
+    {"1e-99999999999999999999", true, 0, ""},
 };
 
 TEST(Console, RealsFollowTheProgramsGrammar) {
@@ -99,6 +98,41 @@ TEST(Console, RealsFollowTheProgramsGrammar) {
     EXPECT_EQ(readreal(v), r.number) << r.typed;
     EXPECT_EQ(bits(v), bits(r.number ? r.value : -7)) << r.typed;
     EXPECT_EQ(typed.rest(), r.rest) << r.typed;
+  }
+}
+
+// Long typed reals: their value, not their length, decides. Halfway between
+// 1 and the next float, 1 + 2^-24, is a tie that goes to the even 1, and any
+// non-zero digit after it, however far, rounds up; the same at the largest
+// float, where the tie goes to infinity.
+TEST(Console, LongRealsReadByTheirValue) {
+  const std::string zeros(300, '0'), nines(300, '9'), half = "1.000000059604644775390625";
+  const std::string top = "340282356779733661637539395458142568448";  // FLT_MAX + half its ulp
+  const float above = std::nextafter(1.0f, 2.0f), largest = std::numeric_limits<float>::max();
+  const struct {
+    std::string typed;
+    bool number;
+    float value;
+  } table[] = {
+      {half, true, 1},
+      {half + zeros, true, 1},
+      {half + zeros + "1", true, above},
+      {half + zeros + "1e0", true, above},
+      {"-" + half + zeros + "1", true, -above},
+      {zeros + "2.5", true, 2.5f},
+      {"0." + zeros + "25e301", true, 2.5f},
+      {"25" + zeros + "e-301", true, 2.5f},
+      {"1" + zeros + zeros + zeros + "e-900", true, 1},
+      {top + zeros + "e-300", false, 0},
+      {top.substr(0, top.size() - 1) + "7" + nines + "e-300", true, largest},
+      {"0." + zeros + zeros + "1e556", true, 1e-45f},
+  };
+  for (const auto& row : table) {
+    Typed typed(row.typed + " x");
+    float v = -7;
+    EXPECT_EQ(readreal(v), row.number) << row.typed;
+    EXPECT_EQ(bits(v), bits(row.number ? row.value : -7)) << row.typed;
+    EXPECT_EQ(typed.rest(), " x") << row.typed;
   }
 }
 
@@ -149,7 +183,7 @@ TEST(Console, EndOfInputFailsTheConsole) {
   char c = 'q';
   EXPECT_FALSE(readchar(c));
   EXPECT_EQ(c, 'q');
-  EXPECT_TRUE(std::cin.fail());
+  EXPECT_TRUE(inputfailed());
 }
 
 TEST(Console, DroplineDiscardsTheRestOfTheLine) {
@@ -157,15 +191,14 @@ TEST(Console, DroplineDiscardsTheRestOfTheLine) {
   float t;
   EXPECT_FALSE(readreal(t));
   dropline();
-  EXPECT_FALSE(std::cin.fail());
+  EXPECT_FALSE(inputfailed());
   EXPECT_EQ(typed.rest(), "3\n");
 }
 
+// A real as the console prints it.
 std::string printed(float v) {
-  std::ostringstream out;
-  imbuenumbers(out);
-  out << v;
-  return out.str();
+  char text[32];
+  return std::string(text, writefloat(text, nansign(v)));
 }
 
 TEST(Console, NumbersInTheGeneralFormat) {
@@ -176,12 +209,16 @@ TEST(Console, NumbersInTheGeneralFormat) {
       {12, "12"},
       {2.5f, "2.5"},
       {-0.0f, "-0"},
+      {100000, "100000"},
       {1234567, "1.23457e+06"},
       {999999.5f, "1e+06"},
       {0.000123456f, "0.000123456"},
       {0.0000123456f, "1.23456e-05"},
       {1e-45f, "1.4013e-45"},
+      {1.17549435e-38f, "1.17549e-38"},
       {3.4e38f, "3.4e+38"},
+      {std::numeric_limits<float>::max(), "3.40282e+38"},
+      {-1e38f, "-1e+38"},
       {HUGE_VALF, "inf"},
       {-HUGE_VALF, "-inf"},
   };
@@ -195,20 +232,19 @@ float floatof(uint32_t b) {
   return v;
 }
 
-// writefloat gives std::to_chars's text for f, or declines where f lies
-// outside zeros and [1e-5, 1e6). Returns whether it took f.
-bool writesasto_chars(float f) {
+// writefloat gives std::to_chars's text for f, at most 12 characters; a NaN
+// is "nan" or "-nan" by its sign, which LLVM's library spells otherwise.
+void writesasto_chars(float f) {
   char ours[32], theirs[32];
   char* end = writefloat(ours, f);
-  double a = fabs((double)f);
-  bool inrange = a == 0 || (a >= 1e-5 && a < 1e6);
-  EXPECT_EQ(end != nullptr, inrange) << std::hexfloat << f;
-  if (!end)
-    return false;
-  char* theirend =
-      std::to_chars(theirs, theirs + sizeof theirs, (double)f, std::chars_format::general, 6).ptr;
-  EXPECT_EQ(std::string(ours, end), std::string(theirs, theirend)) << std::hexfloat << f;
-  return true;
+  ASSERT_NE(end, nullptr) << std::hexfloat << f;
+  EXPECT_LE(end - ours, 12) << std::hexfloat << f;
+  std::string want = std::signbit(f) ? "-nan" : "nan";
+  if (!std::isnan(f))
+    want = std::string(theirs, std::to_chars(theirs, theirs + sizeof theirs, (double)f,
+                                             std::chars_format::general, 6)
+                                   .ptr);
+  EXPECT_EQ(std::string(ours, end), want) << std::hexfloat << f;
 }
 
 // The float and its neighbours, k steps either way, of both signs.
@@ -221,29 +257,61 @@ void aroundfloat(float f, int k) {
 }
 
 // Where rounding to six digits is hardest: the powers of ten, the values that
-// round up into the next decade, the edges of the range, and every exact tie.
+// round up into the next decade, where 64 bits give way to limbs, the
+// subnormals, the largest floats.
 TEST(WriteFloat, HardCasesAsToChars) {
-  for (double p = 1e-6; p <= 1e7; p *= 10)
-    aroundfloat((float)p, 3);
-  for (float f : {999999.5f, 9.999995e-05f, 99999.95f, 9.999995f, 0.9999995f, 1e-5f, 1e6f,
-                  std::nextafter(1e6f, 0.0f), 1.17549435e-38f})
+  for (int k = -45; k <= 38; k++)
+    aroundfloat(strtof(("1e" + std::to_string(k)).c_str(), nullptr), 3);
+  for (float f : {999999.5f, 9.999995e-05f, 99999.95f, 9.999995f, 0.9999995f, 9.999995e-12f, 1e-11f,
+                  9.999995e37f, 9.999995e-39f, 3.40282e38f, 3.402815e38f})
     aroundfloat(f, 3);
-  EXPECT_FALSE(writesasto_chars(std::nextafter(1e-5f, 0.0f)));
-  EXPECT_TRUE(writesasto_chars(std::nextafter(1e-5f, 1.0f)));
-  EXPECT_FALSE(writesasto_chars(1e6f));
-  EXPECT_TRUE(writesasto_chars(std::nextafter(1e6f, 0.0f)));
-  EXPECT_TRUE(writesasto_chars(0.0f));
-  EXPECT_TRUE(writesasto_chars(-0.0f));
-  // N + 1/2 at the sixth digit is a float only from 1e5 on: ties go to even.
-  for (float tie = 100000.5f; tie < 1e6f; tie += 1)
-    writesasto_chars(tie);
+  const float largest = std::numeric_limits<float>::max();
+  const float normal = std::numeric_limits<float>::min();
+  for (float f : {largest, normal, std::numeric_limits<float>::denorm_min(), normal / 2})
+    aroundfloat(f, 40);
+  aroundfloat(floatof(0x00100000), 40);  // subnormals of every length
+  aroundfloat(floatof(0x00000400), 40);
+  for (uint32_t b = 0; b < 0x4000; b++)  // the smallest subnormals, of few digits
+    writesasto_chars(floatof(b));
+  for (int i = 0; i < 5; i++)  // infinities and NaNs, both signs
+    for (uint32_t b : {0x7f800000u, 0x7f800001u, 0x7fc00000u, 0x7fffffffu})
+      writesasto_chars(floatof(b | (uint32_t)(i & 1) << 31));
+  writesasto_chars(0.0f);
+  writesasto_chars(-0.0f);
+}
+
+// Every float that lies exactly halfway between two six-digit values, in
+// every decade that has them: (N + 1/2) * 10^(d-5) for d from -4 (where
+// 2N + 1 must be a multiple of 5^9) to 7 (where above 2^24 only the even
+// integers are floats): 2,260,546 floats. Each goes to the even N.
+TEST(WriteFloat, EveryTieAsToChars) {
+  for (int d = -4; d <= 7; d++) {
+    long long fives = 1;
+    for (int i = d; i < 5; i++)
+      fives *= 5;
+    for (long long odd = 200001; odd < 2000000; odd += 2) {
+      double tie;  // exact in double
+      if (d >= 6) {
+        tie = (double)odd * 5 * (d == 6 ? 1 : 10);
+      } else {
+        if (odd % fives != 0)
+          continue;
+        tie = std::ldexp((double)(odd / fives), d - 6);
+      }
+      if ((double)(float)tie != tie)
+        continue;
+      writesasto_chars((float)tie);
+    }
+  }
 }
 
 TEST(WriteFloat, SeededSampleAsToChars) {
   std::mt19937 random(20261222);
-  std::uniform_int_distribution<uint32_t> pick(bits(1e-5f) - 2, bits(1e6f) + 2);
+  std::uniform_int_distribution<uint32_t> common(bits(1e-5f) - 2, bits(1e6f) + 2);
   for (int i = 0; i < 2000000; i++)
-    writesasto_chars(floatof(pick(random) | (random() & 1u) << 31));
+    writesasto_chars(floatof(common(random) | (random() & 1u) << 31));
+  for (int i = 0; i < 2000000; i++)  // every kind of float
+    writesasto_chars(floatof((uint32_t)random()));
 }
 
 // A NaN from an invalid operation prints "-nan" on every processor, as it
@@ -257,42 +325,74 @@ TEST(Console, NaNsPrintAlikeEverywhere) {
   EXPECT_EQ(printed(nansign(-std::numeric_limits<float>::quiet_NaN())), "-nan");
 }
 
-TEST(Console, IntegersAndOtherFormats) {
-  std::ostringstream out;
-  imbuenumbers(out);
-  out << 12 << ' ' << -5 << ' ' << std::fixed << std::setprecision(2) << 2.5f << ' ' << std::setw(4)
-      << 7;
-  EXPECT_EQ(out.str(), "12 -5 2.50    7");
-}
-
-// A line longer than the console's buffer leaves whole, in order, with the
-// platform's line ends: CR LF on Windows.
+// The pieces of a line in order, integers in decimal, with the platform's
+// line ends (CR LF on Windows); a line longer than the console's buffer of
+// 4096 bytes leaves whole, in pieces of that size, also where it ends just
+// at the buffer's end or a number crosses it.
 #ifdef _WIN32
 const char lineend[] = "\r\n";
 #else
 const char lineend[] = "\n";
 #endif
 
-TEST(ConsoleDeathTest, LongLinesAreWrittenWhole) {
-  std::string path = testing::TempDir() + "timeseries-long-line";
+const std::string longline = [] {
   std::string line;
   for (int i = 0; i < 10000; i++)
     line += (char)('a' + i % 23);
+  return line;
+}();
+
+// The lines, written to descriptor 1.
+void saylines() {
+  openconsole();
+  say(longline.c_str(), 2.5f);
+  say(longline.substr(0, 4096).c_str());
+  say(longline.substr(0, 4090).c_str(), -1.17549e-38f, -1.17549e-38f, "end");
+  say("end ", 12, " ", -5, " ", 0, " ", INT_MAX, " ", INT_MIN, " ", 1e-45f);
+  say();
+}
+
+TEST(ConsoleDeathTest, LongLinesAreWrittenWhole) {
+  std::string path = testing::TempDir() + "timeseries-long-line";
   EXPECT_EXIT(
       {
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, 1);
-        openconsole();
-        std::cout << line << 2.5f << std::endl << "end" << std::endl;
+        saylines();
         exit(0);
       },
       testing::ExitedWithCode(0), "");
   std::ifstream in(path, std::ios::binary);
   std::stringstream got;
   got << in.rdbuf();
-  EXPECT_EQ(got.str(), line + "2.5" + lineend + "end" + lineend);
+  EXPECT_EQ(got.str(), longline + "2.5" + lineend + longline.substr(0, 4096) + lineend +
+                           longline.substr(0, 4090) + "-1.17549e-38-1.17549e-38end" + lineend +
+                           "end 12 -5 0 2147483647 -2147483648 1.4013e-45" + lineend + lineend);
   unlink(path.c_str());
 }
+
+#ifndef _WIN32
+// The writes themselves, each a message of a sequenced-packet socket: a
+// line a write, and a long line in writes of 4096 bytes and its rest.
+TEST(ConsoleDeathTest, LongLinesLeaveInPiecesOfTheBuffer) {
+  int p[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, p), 0);
+  EXPECT_EXIT(
+      {
+        dup2(p[1], 1);
+        saylines();
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  close(p[1]);
+  std::vector<size_t> sizes;
+  char packet[8192];
+  for (ssize_t k; (k = read(p[0], packet, sizeof packet)) > 0;)
+    sizes.push_back((size_t)k);
+  close(p[0]);
+  EXPECT_EQ(sizes, (std::vector<size_t>{4096, 4096, 1812, 4096, 1, 4096, 22, 46, 1}));
+}
+#endif
 
 #ifndef _WIN32
 // With standard output closed and no descriptor left to open /dev/null on,

@@ -19,18 +19,9 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <iostream>
-#include <streambuf>
-
 #include "timeseries.h"
 
 namespace {
-
-class Discard : public std::streambuf {
- protected:
-  int overflow(int c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-} discard;
 
 char scratch[] = "/tmp/timeseries-fuzz-XXXXXX";
 
@@ -45,8 +36,7 @@ void cleanup() {
 }
 
 // Not in LLVMFuzzerInitialize: with -jobs, the process that starts the jobs
-// must stay where it was started. Messages about Data.txt go to std::cerr,
-// which is discarded to keep libFuzzer's log readable.
+// must stay where it was started.
 void setup() {
   if (!mkdtemp(scratch) || chdir(scratch) != 0)
     fail("timeseries fuzz target: scratch directory");
@@ -55,7 +45,6 @@ void setup() {
   if (null < 0 || dup2(null, 1) != 1)
     fail("timeseries fuzz target: /dev/null");
   close(null);
-  std::cerr.rdbuf(&discard);
   openconsole();
 }
 
@@ -98,6 +87,24 @@ bool feed(const char* text, size_t size) {
 }
 
 }  // namespace
+
+// Messages about Data.txt go to descriptor 2, which -close_fd_mask=2 sends
+// to /dev/null to keep libFuzzer's log readable; libFuzzer and the
+// sanitizers keep writing to the log through a copy of it. Added to the
+// flags here, ahead of the command line's, so that every job has it too.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static char mask[] = "-close_fd_mask=2";
+  static char* args[256];
+  if (*argc < 1 || *argc + 1 >= (int)(sizeof args / sizeof args[0]))
+    return 0;
+  args[0] = (*argv)[0];
+  args[1] = mask;
+  for (int i = 1; i < *argc; i++)
+    args[i + 1] = (*argv)[i];
+  args[++*argc] = nullptr;
+  *argv = args;
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = false;

@@ -54,7 +54,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = math ]
 [ -n "$(field Maintainer)" ]
 field Depends | grep -q 'libc6 (>='
-field Depends | grep -q 'libstdc++6 (>='
+# The program needs the C library and libm alone, not the C++ library.
+if field Depends | grep -q 'libstdc++'; then
+  echo "the package depends on the C++ library: $(field Depends)" >&2
+  exit 1
+fi
 check "$work/root/usr"
 MANWIDTH=80 man -l "$work/root/usr/share/man/man1/timeseries.1.gz" >"$work/manual.txt" 2>&1
 grep -q "^DIAGNOSTICS" "$work/manual.txt"

@@ -160,9 +160,12 @@ python3 tests/manual-render.py man/timeseries.1 "$out/g++-Release/timeseries"
 say "install, and the Debian package"
 tests/install.sh "$out/g++-Release"
 
-say "output cost: at most 0.22 times that of printf"
+say "output cost: the work at most 0.17 times printf's, the whole run at most its, the page module"
 bench/instructions.sh "$out/g++-Release/timeseries" | tee "$out/instructions.log"
-awk '/^ratio/ { exit !($2 <= 0.22) }' "$out/instructions.log"
+page=$out/wasm/web/timeseries-page.js
+echo "page module: $(wc -c <"$page") bytes, $(gzip -9c "$page" | wc -c) gzipped"
+awk '/^ratio/ { exit !($2 <= 0.17) }' "$out/instructions.log"
+awk '/^whole [0-9]/ { exit !($2 <= $3) }' "$out/instructions.log"
 
 # A mutant: a copy of the sources changed by a sed expression, which the
 # suite must fail on.

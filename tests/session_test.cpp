@@ -43,7 +43,6 @@ void child(const fs::path& dir, int count) {
     resetconsole();
     session();
   }
-  std::cout.flush();
   exit(0);
 }
 
