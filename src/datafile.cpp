@@ -81,10 +81,13 @@ int next(Source& in) {
   if (in.at == in.size && !fill(in))
     return EOF;
   int c = in.buffer[in.at++];
-  in.lastline = in.line;
-  if (c == '\r' || (c == '\n' && !in.cr))
-    in.line++;
+  bool crlf = c == '\n' && in.cr;  // the LF of a CR LF, on the CR's line
   in.cr = c == '\r';
+  if (crlf)
+    return c;
+  in.lastline = in.line;
+  if (c == '\r' || c == '\n')
+    in.line++;
   return c;
 }
 
