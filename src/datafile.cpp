@@ -380,7 +380,7 @@ const char* decimalcomma(const char* s) {
 bool grouping(const Item& item, const char* comma, const Item& before) {
   const char* whole = sign(item.text);
   const char* end = digits(comma + 1);
-  bool group = before.line == item.line && !before.ended && isinteger(before.text) &&
+  bool group = before.line == item.line && isinteger(before.text) &&
                digits(sign(before.text)) - sign(before.text) <= 3;
   return (comma - whole <= 3 && end - comma == 4) || (comma - whole == 3 && group);
 }
@@ -462,7 +462,7 @@ void listhint(const List& l, const char* separators, char out[], size_t size) {
 void hint(int k, const Item& item, const Item& before, char out[], size_t size) {
   out[0] = '\0';
   List l;
-  char plain[longest + 2];
+  char plain[longest + 2] = "";
   if (item.size > quoted)
     return;
   if (list(item.text, ';', l))
@@ -513,7 +513,8 @@ bool take(Source& in, Item& item, int k, int count) {
   return report(item.line, "%s is longer than %d characters: \"%s\"", what, longest, shown);
 }
 
-// Reports item k, which is not what its place asks for.
+// Reports item k, which is not what its place asks for; the item before it
+// tells a decimal comma from the thousands of a number split by a blank.
 bool refuse(int k, const Item& item, const Item& before, int count) {
   char what[64], shown[4 * quoted + 4], more[256];
   name(k, count, what, sizeof what);
@@ -555,14 +556,12 @@ bool encoding(Source& in) {
 bool readheader(Source& in, int& period, int& count, int& years, float& start, Item& last) {
   static const long long low[] = {1, 0, INT_MIN}, high[] = {capacity, capacity, INT_MAX};
   int* integers[] = {&period, &count, &years};
-  Item item = {};
-  item.ended = true;
+  Item item;
   for (int k = 0; k < header - 1; k++) {
-    last = item;
     if (!take(in, item, k, 0))
       return false;
     if (!isinteger(item.text))
-      return refuse(k, item, last, 0);
+      return refuse(k, item, item, 0);
     long long v = integer(item.text);
     if (v < low[k] || v > high[k]) {
       char shown[4 * quoted + 4];
