@@ -102,6 +102,10 @@ struct Item {
 
 bool blank(int c) { return c != EOF && isspace(c); }
 
+// Whether the item's text holds no NUL byte, which would end it early as a
+// string: "5" and a NUL are no number.
+bool whole(const Item& item) { return strlen(item.text) == (size_t)item.size; }
+
 // Skips the white space before an item and reads it, up to the next white
 // space or the end of the file, or up to one byte past `longest`.
 void readitem(Source& in, Item& item) {
@@ -560,7 +564,7 @@ bool readheader(Source& in, int& period, int& count, int& years, float& start, I
   for (int k = 0; k < header - 1; k++) {
     if (!take(in, item, k, 0))
       return false;
-    if (!isinteger(item.text))
+    if (!whole(item) || !isinteger(item.text))
       return refuse(k, item, item, 0);
     long long v = integer(item.text);
     if (v < low[k] || v > high[k]) {
@@ -573,7 +577,7 @@ bool readheader(Source& in, int& period, int& count, int& years, float& start, I
   }
   if (!take(in, last, header - 1, 0))
     return false;
-  return readnumber(last.text, start) || refuse(header - 1, last, item, 0);
+  return (whole(last) && readnumber(last.text, start)) || refuse(header - 1, last, item, 0);
 }
 
 }  // namespace
@@ -590,7 +594,7 @@ bool load(FILE* f, int& period, int& count, int& years, float times[], float val
     before = item;
     if (!take(in, item, header + i, count))
       return false;
-    if (!readnumber(item.text, values[i]))
+    if (!whole(item) || !readnumber(item.text, values[i]))
       return refuse(header + i, item, before, count);
     values[i] = nansign(values[i]);
     std::cout << logf(values[i]) << std::endl;
