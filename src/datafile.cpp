@@ -1,31 +1,27 @@
 // SPDX-License-Identifier: MIT
-// Data.txt: the header and the observations, read one number after another
-// as "%d %d %d %f" and "%f" read them, with white space skipped before each.
-// When a read fails, the message says where (Data.txt:LINE:, as compilers
-// write it), what was expected there and what was found, so that the person
-// can find the culprit and mend it.
+// Data.txt: the header and the observations, read in one pass. An item is
+// the run of characters up to the next white space or the end of the file,
+// and it must be one whole number: the header's first three fields are
+// integers, its start time and every observation reals. The reader counts
+// lines as it goes (CR LF, LF and CR alone each end one), so that a message
+// says where (Data.txt:LINE:, as compilers write it), what was expected
+// there and what was found, alike for a file and a pipe, and so that the
+// person can find the culprit and mend it.
 #include <ctype.h>
 #include <errno.h>
+#include <limits.h>
 #include <math.h>
 #include <stdarg.h>
+#include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
-
-#include <limits>
 
 #include "timeseries.h"
 
 namespace {
 
 const char datafile[] = "Data.txt";
-
-// Where an item of the file (a header field or an observation) starts, past
-// the white space before it, and where its read stopped; -1 where the file
-// cannot tell (a pipe). ended: the file ended before the item.
-struct Span {
-  long begin = -1, end = -1;
-  bool ended = false;
-};
 
 // The header's fields, by the names the README gives them; the first three
 // are integers. Item k of the file is field k, or observation k - 3.
@@ -34,6 +30,12 @@ constexpr int header = 4;
 
 // The longest text a message quotes, in bytes of the file.
 constexpr int quoted = 40;
+
+// An item is at most this many bytes long: room for any number a person
+// writes, and for the exact decimal, in scientific notation, of every float
+// and of every midpoint between two of them. The rest of a longer item is
+// never read, so that the reader's memory does not grow with the file.
+constexpr int longest = 128;
 
 // Writes "timeseries: Data.txt:LINE: ..." to standard error, without the
 // line where the file cannot tell it; what the run wrote before stays.
@@ -50,201 +52,486 @@ bool report(int line, const char* format, ...) {
   return false;
 }
 
-// The number of the line that holds byte `at` of the file; 0 where it cannot
-// tell.
-int lineat(FILE* f, long at) {
-  if (at < 0 || fseek(f, 0, SEEK_SET) != 0)
-    return 0;
-  int line = 1;
-  for (long i = 0; i < at; i++) {
-    int c = getc(f);
-    if (c == EOF)
-      break;
-    line += c == '\n';
-  }
-  return line;
+// The file as the reader takes it: through a buffer of its own, so that the
+// first line can be looked at before it is read (for its encoding), with
+// the line of every byte. A failed read is kept for its message.
+struct Source {
+  FILE* f;
+  unsigned char buffer[4096];
+  size_t size, at;
+  int line;      // the line of the next byte
+  int lastline;  // the line of the last byte read: where the file ends
+  bool cr;       // the last byte was a CR, which ended its line already
+  int err;       // errno of a failed read, or 0
+};
+
+bool fill(Source& in) {
+  in.at = 0;
+  in.size = fread(in.buffer, 1, sizeof in.buffer, in.f);
+  if (in.size == 0 && ferror(in.f))
+    in.err = errno ? errno : EIO;
+  return in.size > 0;
 }
 
-// The line where the file ends: the line of its last byte.
-int lastline(FILE* f) {
-  if (fseek(f, 0, SEEK_END) != 0)
-    return 0;
-  long size = ftell(f);
-  return lineat(f, size > 0 ? size - 1 : 0);
-}
-
-void skipblanks(FILE* f) {
-  int c;
-  do
-    c = getc(f);
-  while (c != EOF && isspace(c));
-  if (c != EOF)
-    ungetc(c, f);
-}
-
-// Skips the white space before an item and marks where it starts; returns
-// its first character, which stays to be read, or EOF.
-int startitem(FILE* f, Span& span) {
-  skipblanks(f);
-  span.begin = ftell(f);
-  int c = getc(f);
-  span.ended = c == EOF;
-  if (c != EOF)
-    ungetc(c, f);
+// The next byte, or EOF; a CR, a LF and a CR LF each end a line.
+int next(Source& in) {
+  if (in.at == in.size && !fill(in))
+    return EOF;
+  int c = in.buffer[in.at++];
+  bool crlf = c == '\n' && in.cr;  // the LF of a CR LF, on the CR's line
+  in.cr = c == '\r';
+  if (crlf)
+    return c;
+  in.lastline = in.line;
+  if (c == '\r' || c == '\n')
+    in.line++;
   return c;
 }
 
-// Reads an integer as "%d" does (blanks skipped, an optional sign, digits),
-// but saturates instead of overflowing so that any header is range-checked.
-bool readinteger(FILE* f, long long& v, Span& span) {
+// An item: its text, the line where it starts, and whether the file ended
+// before it. A size above `longest` marks an item too long, of which only
+// that much was read.
+struct Item {
+  char text[longest + 2];
+  int size, line;
+  bool ended;
+};
+
+bool blank(int c) { return c != EOF && isspace(c); }
+
+// Whether the item's text holds no NUL byte, which would end it early as a
+// string: "5" and a NUL are no number.
+bool whole(const Item& item) { return strlen(item.text) == (size_t)item.size; }
+
+// Skips the white space before an item and reads it, up to the next white
+// space or the end of the file, or up to one byte past `longest`.
+void readitem(Source& in, Item& item) {
+  int c;
+  do
+    c = next(in);
+  while (blank(c));
+  item.ended = c == EOF;
+  item.line = in.lastline;
+  item.size = 0;
+  for (; c != EOF && !blank(c); c = item.size <= longest ? next(in) : EOF)
+    item.text[item.size++] = (char)c;
+  item.text[item.size] = '\0';
+}
+
+const char* digits(const char* s) {
+  while (isdigit((unsigned char)*s))
+    s++;
+  return s;
+}
+
+const char* sign(const char* s) { return s + (*s == '+' || *s == '-'); }
+
+// An integer: an optional sign and digits, nothing else.
+bool isinteger(const char* s) {
+  const char* d = sign(s);
+  return *d && *digits(d) == '\0';
+}
+
+// Its value, saturated far beyond any range the header allows, so that
+// every integer is range-checked.
+long long integer(const char* s) {
   const long long limit = 1000000000000LL;
-  startitem(f, span);
-  int c = getc(f);
-  bool negative = c == '-';
-  if (c == '+' || c == '-')
-    c = getc(f);
-  if (c == EOF || !isdigit(c)) {
-    if (c != EOF)
-      ungetc(c, f);
-    return false;
+  long long v = 0;
+  for (const char* d = sign(s); *d; d++)
+    v = v < limit ? v * 10 + (*d - '0') : limit;
+  return *s == '-' ? -v : v;
+}
+
+// Where a decimal number starting at s ends: an optional sign, digits with
+// at most one decimal point and at least one digit, and an optional
+// exponent, e or E, an optional sign and digits. Returns s itself where no
+// whole number starts there.
+const char* decimal(const char* s) {
+  const char* whole = sign(s);
+  const char* end = digits(whole);
+  bool any = end > whole;
+  if (*end == '.') {
+    const char* fraction = end + 1;
+    end = digits(fraction);
+    any = any || end > fraction;
   }
-  for (v = 0; c != EOF && isdigit(c); c = getc(f))
-    v = v < limit ? v * 10 + (c - '0') : limit;
-  if (c != EOF)
-    ungetc(c, f);
-  if (negative)
-    v = -v;
-  span.end = ftell(f);
-  return true;
+  if (!any)
+    return s;
+  if (*end == 'e' || *end == 'E') {
+    const char* power = sign(end + 1);
+    const char* stop = digits(power);
+    if (stop == power)
+      return s;
+    end = stop;
+  }
+  return end;
 }
 
-// Reads a real as "%f" does. A NaN takes the sign written before it, which
-// some C libraries (musl) drop where glibc keeps it.
-bool readreal(FILE* f, float& v, Span& span) {
-  int first = startitem(f, span);
-  if (fscanf(f, "%f", &v) != 1)
-    return false;
-  if (isnan(v))
-    v = copysignf(v, first == '-' ? -1.0f : 1.0f);
-  span.end = ftell(f);
-  return true;
+// Whether s is word in any case.
+bool spelled(const char* s, const char* word) {
+  for (; *word; s++, word++)
+    if (tolower((unsigned char)*s) != *word)
+      return false;
+  return *s == '\0';
 }
 
-// The text of the file from `at` up to the next white space (or to `to`),
-// raw and as a message shows it: at most `quoted` bytes, then "..."; bytes
-// outside printable ASCII, quotes and backslashes as \xNN, so that no control
-// code reaches the terminal. Returns whether the text was shortened.
-bool quote(FILE* f, long at, long to, char raw[], char shown[], size_t size) {
-  fseek(f, at, SEEK_SET);
-  size_t n = 0;
-  int taken = 0, c;
-  bool shortened = false;
-  for (; (to < 0 || at + taken < to) && (c = getc(f)) != EOF && !isspace(c); taken++) {
-    if ((shortened = taken == quoted)) {
-      snprintf(shown + n, size - n, "...");
-      break;
+// The nearest float to a decimal, worked out exactly in integers, since not
+// every C library's strtof rounds correctly (mingw-w64's takes the midpoint
+// of the two smallest subnormals, 3 * 2^-150, to the smallest normal float).
+// A natural number of up to `limbs` 32-bit limbs, least significant first.
+constexpr int limbs = 24;  // 768 bits: above 10^174 * 2^25, the largest needed
+struct Natural {
+  uint32_t limb[limbs];
+  int size;
+};
+
+void times(Natural& a, uint32_t m, uint32_t plus) {
+  uint64_t carry = plus;
+  for (int i = 0; i < a.size; i++) {
+    carry += (uint64_t)a.limb[i] * m;
+    a.limb[i] = (uint32_t)carry;
+    carry >>= 32;
+  }
+  if (carry)
+    a.limb[a.size++] = (uint32_t)carry;
+}
+
+void power(Natural& a, int exponent10) {
+  for (; exponent10 > 0; exponent10--)
+    times(a, 10, 0);
+}
+
+void shiftleft(Natural& a, int bits) {
+  for (; bits >= 32; bits -= 32) {
+    memmove(a.limb + 1, a.limb, a.size * sizeof a.limb[0]);
+    a.limb[0] = 0;
+    a.size++;
+  }
+  if (bits > 0)
+    times(a, 1u << bits, 0);
+}
+
+void halve(Natural& a) {
+  for (int i = 0; i < a.size; i++)
+    a.limb[i] = (a.limb[i] >> 1) | (i + 1 < a.size ? a.limb[i + 1] << 31 : 0);
+  while (a.size > 0 && a.limb[a.size - 1] == 0)
+    a.size--;
+}
+
+int compare(const Natural& a, const Natural& b) {
+  if (a.size != b.size)
+    return a.size < b.size ? -1 : 1;
+  for (int i = a.size - 1; i >= 0; i--)
+    if (a.limb[i] != b.limb[i])
+      return a.limb[i] < b.limb[i] ? -1 : 1;
+  return 0;
+}
+
+void subtract(Natural& a, const Natural& b) {
+  int64_t borrow = 0;
+  for (int i = 0; i < a.size; i++) {
+    int64_t d = (int64_t)a.limb[i] - (i < b.size ? b.limb[i] : 0) - borrow;
+    borrow = d < 0;
+    a.limb[i] = (uint32_t)(d + (borrow << 32));
+  }
+  while (a.size > 0 && a.limb[a.size - 1] == 0)
+    a.size--;
+}
+
+int bitlength(const Natural& a) {
+  if (a.size == 0)
+    return 0;
+  int bits = 32 * (a.size - 1);
+  for (uint32_t top = a.limb[a.size - 1]; top; top >>= 1)
+    bits++;
+  return bits;
+}
+
+// num / den, both positive, as the nearest multiple of 2^scale, rounded to
+// even at a tie: the quotient of num * 2^-scale by den is below 2^25.
+float nearest(Natural num, Natural den, int scale) {
+  if (scale < 0)
+    shiftleft(num, -scale);
+  else
+    shiftleft(den, scale);
+  Natural step = den;
+  shiftleft(step, 25);
+  uint32_t q = 0;
+  for (int bit = 25; bit >= 0; bit--) {
+    q <<= 1;
+    if (compare(num, step) >= 0) {
+      subtract(num, step);
+      q |= 1;
     }
-    raw[taken] = (char)c;
-    const char* form = c > ' ' && c < 127 && c != '"' && c != '\\' ? "%c" : "\\x%02x";
+    halve(step);
+  }
+  // num is now the remainder, below den: twice it against den tells the
+  // side of the midpoint.
+  shiftleft(num, 1);
+  int tie = compare(num, den);
+  if (tie > 0 || (tie == 0 && (q & 1)))
+    q++;
+  return ldexpf((float)q, scale);
+}
+
+// The nearest float to digits * 10^exponent10, where digits are the
+// significant decimal digits (at most longest of them, the first not 0).
+float nearestfloat(const char* digits, int count, int exponent10) {
+  // Beyond 10^39 every value is infinite; below 10^-46, under half the
+  // smallest subnormal float (7.006e-46), it is 0.
+  if (count + exponent10 > 40)
+    return INFINITY;
+  if (count + exponent10 <= -46)
+    return 0;
+  Natural num = {{0}, 0}, den = {{1}, 1};
+  for (int i = 0; i < count; i++)
+    times(num, 10, (uint32_t)(digits[i] - '0'));
+  power(exponent10 >= 0 ? num : den, exponent10 >= 0 ? exponent10 : -exponent10);
+  // The binary exponent of the value, within one, and the scale of its
+  // float's last bit: 24 bits, fewer where the float is subnormal (2^-149).
+  int estimate = bitlength(num) - bitlength(den);
+  int scale = (estimate > -126 ? estimate : -126) - 23;
+  Natural quotient = num, divisor = den;
+  if (scale < 0)
+    shiftleft(quotient, -scale);
+  else
+    shiftleft(divisor, scale);
+  shiftleft(divisor, 23);
+  if (compare(quotient, divisor) < 0 && scale > -149)
+    scale--;
+  return nearest(num, den, scale);
+}
+
+}  // namespace
+
+bool readnumber(const char text[], float& v) {
+  // Infinity and NaN as this program writes them (inf, -inf, nan, -nan),
+  // and as other programs do (Inf, NaN, INF, Infinity), with their sign.
+  const char* word = sign(text);
+  float negative = *text == '-' ? -1.0f : 1.0f;
+  if (spelled(word, "inf") || spelled(word, "infinity")) {
+    v = copysignf(INFINITY, negative);
+    return true;
+  }
+  if (spelled(word, "nan")) {
+    v = copysignf(NAN, negative);
+    return true;
+  }
+  if (*text == '\0' || *decimal(text) != '\0')
+    return false;
+  // The value is the significant digits (from the first that is not 0)
+  // times 10^exponent10. An exponent far beyond any float's is held where it
+  // still gives 0 or infinity.
+  char significant[longest];
+  int count = 0, exponent10 = 0;
+  bool fraction = false;
+  const char* c = sign(text);
+  if (strlen(text) > longest)
+    return false;
+  for (; isdigit((unsigned char)*c) || *c == '.'; c++) {
+    if (*c == '.') {
+      fraction = true;
+      continue;
+    }
+    if (count > 0 || *c != '0')
+      significant[count++] = *c;
+    exponent10 -= fraction;
+  }
+  if (*c == 'e' || *c == 'E') {
+    int power = 0;
+    for (const char* d = sign(c + 1); isdigit((unsigned char)*d); d++)
+      power = power < 100000 ? power * 10 + (*d - '0') : power;
+    exponent10 += c[1] == '-' ? -power : power;
+  }
+  v = copysignf(count > 0 ? nearestfloat(significant, count, exponent10) : 0.0f, negative);
+  return true;
+}
+
+namespace {
+
+// The text of an item as a message shows it: at most `quoted` bytes, then
+// "..."; a quote and a backslash after a backslash, as in a C string, and
+// bytes outside printable ASCII as \xNN, so that no control code reaches
+// the terminal.
+void show(const Item& item, char shown[], size_t size) {
+  size_t n = 0;
+  for (int k = 0; k < item.size && k < quoted; k++) {
+    int c = (unsigned char)item.text[k];
+    const char* form = c == '"' || c == '\\' ? "\\%c" : c > ' ' && c < 127 ? "%c" : "\\x%02x";
     n += snprintf(shown + n, size - n, form, c);
   }
-  raw[taken] = '\0';
-  return shortened;
+  if (item.size > quoted)
+    snprintf(shown + n, size - n, "...");
 }
 
 // A decimal comma: an optional sign, digits, one comma and digits. Returns
 // the comma, or nullptr.
-const char* decimalcomma(const char raw[]) {
-  const char digits[] = "0123456789";
-  const char* whole = raw + (*raw == '+' || *raw == '-');
-  const char* comma = whole + strspn(whole, digits);
+const char* decimalcomma(const char* s) {
+  const char* whole = sign(s);
+  const char* comma = digits(whole);
   if (comma == whole || *comma != ',')
     return nullptr;
-  size_t part = strspn(comma + 1, digits);
-  return part > 0 && comma[1 + part] == '\0' ? comma : nullptr;
+  const char* end = digits(comma + 1);
+  return end > comma + 1 && *end == '\0' ? comma : nullptr;
 }
 
-// What a text that is not a number probably is: commas between the header's
-// integers are separators, and a comma between the digits of a real is a
-// decimal comma; a word where the period belongs is a title above the header.
-// Only a text quoted whole can be read as a decimal comma.
-void hint(const char raw[], bool shortened, int item, char out[], size_t size) {
+// A decimal comma that may as well be a thousands separator: three digits
+// after it and at most three before (1,234), or three before it where the
+// item before, on the same line, is one to three digits (1 234,5).
+bool grouping(const Item& item, const char* comma, const Item& before) {
+  const char* whole = sign(item.text);
+  const char* end = digits(comma + 1);
+  bool group = before.line == item.line && isinteger(before.text) &&
+               digits(sign(before.text)) - sign(before.text) <= 3;
+  return (comma - whole <= 3 && end - comma == 4) || (comma - whole == 3 && group);
+}
+
+// Thousands separators: an optional sign, one to three digits, then groups
+// of a comma and three digits, then the rest of a decimal number; where a
+// decimal point follows (1,234.5) or the groups are more than one
+// (1,234,567), the commas cannot be decimal commas. Writes the number
+// without them to out.
+bool thousands(const char* s, char out[], size_t size) {
+  const char* first = sign(s);
+  const char* p = digits(first);
+  if (p == first || p - first > 3)
+    return false;
+  int groups = 0;
+  for (; *p == ',' && digits(p + 1) - (p + 1) == 3; p += 4)
+    groups++;
+  if (groups == 0 || (groups == 1 && *p != '.') || *decimal(p - 1) != '\0')
+    return false;
+  size_t n = 0;
+  for (const char* c = s; *c && n + 1 < size; c++)
+    if (*c != ',')
+      out[n++] = *c;
+  out[n] = '\0';
+  return true;
+}
+
+// Numbers as a spreadsheet exports them: joined by separator (4;8;2;2019),
+// each perhaps in double quotes and, between semicolons, perhaps with a
+// decimal comma. Counts the numbers and tells whether quotes and decimal
+// commas were among them; false where s is not such a list.
+struct List {
+  int parts;
+  bool quotes, commas;
+};
+
+bool list(const char* s, char separator, List& l) {
+  char copy[longest + 2];
+  snprintf(copy, sizeof copy, "%s", s);
+  l = List{0, false, false};
+  for (char* part = copy; part;) {
+    char* end = strchr(part, separator);
+    if (end)
+      *end = '\0';
+    size_t n = strlen(part);
+    if (n >= 2 && part[0] == '"' && part[n - 1] == '"') {
+      part[n - 1] = '\0';
+      part++;
+      l.quotes = true;
+    }
+    bool comma = separator == ';' && decimalcomma(part);
+    if (!comma && (*part == '\0' || *decimal(part) != '\0'))
+      return false;
+    l.commas = l.commas || comma;
+    l.parts++;
+    part = end ? end + 1 : nullptr;
+  }
+  return l.parts > 1 || l.quotes;
+}
+
+// What to do about a list of numbers in one item.
+void listhint(const List& l, const char* separators, char out[], size_t size) {
+  const char* mend = l.quotes && l.commas
+                         ? ", remove the quotes and write decimal points, not commas"
+                     : l.quotes ? ", and remove the quotes"
+                     : l.commas ? ", and write decimal points, not commas"
+                                : "";
+  if (l.parts > 1)
+    snprintf(out, size, "; separate the numbers with blanks, not %s%s", separators, mend);
+  else
+    snprintf(out, size, "; remove the quotes%s", l.commas ? " and write a decimal point" : "");
+}
+
+// What an item that is not a number certainly is, if anything: numbers
+// joined by semicolons or, between the header's integers, by commas; a word
+// where the period belongs, a title above the header; in a real, thousands
+// separators or a decimal comma that cannot be a thousands separator. Only a
+// text quoted whole gets a hint.
+void hint(int k, const Item& item, const Item& before, char out[], size_t size) {
   out[0] = '\0';
-  if (item < header - 1) {
-    if (strchr(raw, ','))
-      snprintf(out, size, "; separate the numbers with blanks, not commas");
-    else if (item == 0 && isalpha((unsigned char)raw[0]))
+  List l;
+  char plain[longest + 2] = "";
+  if (item.size > quoted)
+    return;
+  if (list(item.text, ';', l))
+    return listhint(l, "semicolons", out, size);
+  if (k < header - 1) {
+    if (list(item.text, ',', l))
+      listhint(l, "commas", out, size);
+    else if (k == 0 && isalpha((unsigned char)item.text[0]))
       snprintf(out, size, "; the file must start with the header, not a title");
-  } else if (const char* comma = shortened ? nullptr : decimalcomma(raw)) {
-    char decimal[quoted + 1];
-    snprintf(decimal, sizeof decimal, "%s", raw);
-    decimal[comma - raw] = '.';
-    snprintf(out, size, "; write %s with a decimal point", decimal);
+  } else if (thousands(item.text, plain, sizeof plain)) {
+    snprintf(out, size, "; write %s without thousands separators", plain);
+  } else if (const char* comma = decimalcomma(item.text)) {
+    if (grouping(item, comma, before))
+      return;
+    snprintf(plain, sizeof plain, "%s", item.text);
+    plain[comma - item.text] = '.';
+    snprintf(out, size, "; write %s with a decimal point", plain);
   }
 }
 
 // What item k is: "the header's period", or "observation 3 of 12".
-void name(int item, int count, char out[], size_t size) {
-  if (item < header)
-    snprintf(out, size, "the header's %s", fields[item]);
+void name(int k, int count, char out[], size_t size) {
+  if (k < header)
+    snprintf(out, size, "the header's %s", fields[k]);
   else
-    snprintf(out, size, "observation %d of %d", item - header + 1, count);
+    snprintf(out, size, "observation %d of %d", k - header + 1, count);
 }
 
-// Reports item k, which could not be read: the file ended before it, or the
-// text where it starts is not a number. Text glued to the item before it
-// ("501,5", "4,20") is that item's: the message quotes it from there.
-bool unread(FILE* f, int item, const Span& span, const Span& before, int count) {
-  if (ferror(f))
-    return report(0, "%s", strerror(errno));
-  char what[64];
-  if (span.ended) {
-    int line = lastline(f);
-    if (item < header)
-      return report(line, "the file ends before the header's %s", fields[item]);
-    char after[64];
-    name(item - 1, count, after, sizeof after);
-    name(item, count, what, sizeof what);
-    return report(line, "%s is missing: the file ends after %s", what,
-                  item == header ? "the header" : after);
+// Reads item k into item; false, with the message, where the file cannot be
+// read, where it ends before the item, or where the item is too long.
+bool take(Source& in, Item& item, int k, int count) {
+  readitem(in, item);
+  if (in.err)
+    return report(0, "%s", strerror(in.err));
+  char what[64], after[64];
+  name(k, count, what, sizeof what);
+  if (item.ended && k < header)
+    return report(in.lastline, "the file ends before %s", what);
+  if (item.ended) {
+    name(k - 1, count, after, sizeof after);
+    return report(in.lastline, "%s is missing: the file ends after %s", what,
+                  k == header ? "the header" : after);
   }
-  long at = span.begin;
-  if (item > 0 && at >= 0 && at == before.end) {
-    item--;
-    at = before.begin;
-  }
-  char raw[quoted + 1], shown[4 * quoted + 4] = "", more[96];
-  bool shortened = quote(f, at, -1, raw, shown, sizeof shown);
-  hint(raw, shortened, item, more, sizeof more);
-  name(item, count, what, sizeof what);
-  return report(lineat(f, at), "%s is not %s: \"%s\"%s", what,
-                item < header - 1 ? "an integer" : "a number", shown, more);
-}
-
-// Header field k, of value v, must lie within [low, high]; the message
-// quotes the digits as the file has them.
-bool inrange(FILE* f, int item, long long v, const Span& span, long long low, long long high) {
-  if (v >= low && v <= high)
+  if (item.size <= longest)
     return true;
-  char raw[quoted + 1], shown[4 * quoted + 4] = "";
-  quote(f, span.begin, span.end, raw, shown, sizeof shown);
-  return report(lineat(f, span.begin), "the header's %s, %s, is not from %lld to %lld",
-                fields[item], shown, low, high);
+  char shown[4 * quoted + 4];
+  show(item, shown, sizeof shown);
+  return report(item.line, "%s is longer than %d characters: \"%s\"", what, longest, shown);
+}
+
+// Reports item k, which is not what its place asks for; the item before it
+// tells a decimal comma from the thousands of a number split by a blank.
+bool refuse(int k, const Item& item, const Item& before, int count) {
+  char what[64], shown[4 * quoted + 4], more[256];
+  name(k, count, what, sizeof what);
+  show(item, shown, sizeof shown);
+  hint(k, item, before, more, sizeof more);
+  return report(item.line, "%s is not %s: \"%s\"%s", what,
+                k < header - 1 ? "an integer" : "a number", shown, more);
 }
 
 // A UTF-8 byte-order mark is passed over; UTF-16 and UTF-32 text, told by
-// its mark or by the NUL bytes of its first line, is refused. A file that
-// cannot seek (a pipe) is read as it comes.
-bool encoding(FILE* f) {
-  if (ftell(f) != 0)
-    return true;
-  unsigned char first[4096];
-  size_t n = 0;
-  int c;
-  while (n < sizeof first && (c = getc(f)) != EOF && (first[n++] = (unsigned char)c) != '\n') {
-  }
-  if (ferror(f))
-    return report(0, "%s", strerror(errno));
+// its mark or by the NUL bytes of its first line, is refused.
+bool encoding(Source& in) {
+  if (!fill(in))
+    return !in.err || report(0, "%s", strerror(in.err));
+  const void* end = memchr(in.buffer, '\n', in.size);
+  size_t n = end ? (size_t)((const unsigned char*)end - in.buffer) + 1 : in.size;
   static const struct {
     const char* mark;
     size_t size;
@@ -254,68 +541,67 @@ bool encoding(FILE* f) {
                {"\xfe\xff", 2, "UTF-16BE"},
                {"\xff\xfe", 2, "UTF-16LE"}};
   for (const auto& m : marks)
-    if (n >= m.size && memcmp(first, m.mark, m.size) == 0)
+    if (n >= m.size && memcmp(in.buffer, m.mark, m.size) == 0)
       return report(1, "the file is %s text; save it as UTF-8 or plain text", m.name);
-  if (memchr(first, '\0', n))
+  if (memchr(in.buffer, '\0', n))
     return report(1,
                   "the first line holds NUL bytes, as UTF-16 and UTF-32 text does; save the "
                   "file as UTF-8 or plain text");
-  bool bom = n >= 3 && memcmp(first, "\xef\xbb\xbf", 3) == 0;
-  return fseek(f, bom ? 3 : 0, SEEK_SET) == 0 || report(0, "%s", strerror(errno));
+  if (n >= 3 && memcmp(in.buffer, "\xef\xbb\xbf", 3) == 0)
+    in.at = 3;
+  return true;
 }
 
-// The header: period, count and years, then the start time, whose span goes
-// to last.
-bool readheader(FILE* f, int& period, int& count, int& years, float& start, Span& last) {
-  Span span[header], none;
-  long long v[header - 1];
-  for (int k = 0; k < header - 1; k++)
-    if (!readinteger(f, v[k], span[k]))
-      return unread(f, k, span[k], k ? span[k - 1] : none, 0);
-  if (!readreal(f, start, span[3]))
-    return unread(f, 3, span[3], span[2], 0);
-  if (!inrange(f, 0, v[0], span[0], 1, capacity) || !inrange(f, 1, v[1], span[1], 0, capacity) ||
-      !inrange(f, 2, v[2], span[2], std::numeric_limits<int>::min(),
-               std::numeric_limits<int>::max()))
+// The header: period, count and years, each range-checked as soon as it is
+// read, then the start time, which goes to last.
+bool readheader(Source& in, int& period, int& count, int& years, float& start, Item& last) {
+  static const long long low[] = {1, 0, INT_MIN}, high[] = {capacity, capacity, INT_MAX};
+  int* integers[] = {&period, &count, &years};
+  Item item;
+  for (int k = 0; k < header - 1; k++) {
+    if (!take(in, item, k, 0))
+      return false;
+    if (!whole(item) || !isinteger(item.text))
+      return refuse(k, item, item, 0);
+    long long v = integer(item.text);
+    if (v < low[k] || v > high[k]) {
+      char shown[4 * quoted + 4];
+      show(item, shown, sizeof shown);
+      return report(item.line, "the header's %s, %s, is not from %lld to %lld", fields[k], shown,
+                    low[k], high[k]);
+    }
+    *integers[k] = (int)v;
+  }
+  if (!take(in, last, header - 1, 0))
     return false;
-  period = (int)v[0];
-  count = (int)v[1];
-  years = (int)v[2];
-  last = span[3];
-  return true;
+  return (whole(last) && readnumber(last.text, start)) || refuse(header - 1, last, item, 0);
 }
 
 }  // namespace
 
 bool load(FILE* f, int& period, int& count, int& years, float times[], float values[],
           float seasonalavg[]) {
-  Span before, span;  // the item before and the one read
-  if (!encoding(f) || !readheader(f, period, count, years, times[0], span))
+  Source in = {f, {}, 0, 0, 1, 1, false, 0};
+  Item before, item;  // the item before and the one read
+  if (!encoding(in) || !readheader(in, period, count, years, times[0], item))
     return false;
   for (int i = 0; i < count; i++)
     times[i] = (float)((double)i / period + times[0]);
   for (int i = 0; i < count; i++) {
-    before = span;
-    if (!readreal(f, values[i], span))
-      return unread(f, header + i, span, before, count);
+    before = item;
+    if (!take(in, item, header + i, count))
+      return false;
+    if (!whole(item) || !readnumber(item.text, values[i]))
+      return refuse(header + i, item, before, count);
     values[i] = nansign(values[i]);
     say(logf(values[i]));
     seasonalavg[i] = 0;
   }
-  // The last number must end at white space or at the end of the file, or
-  // "501,5" would be read as 501 in silence.
-  int c = getc(f);
-  if (c == EOF && ferror(f))
-    return report(0, "%s", strerror(errno));
-  if (c != EOF && !isspace(c)) {
-    ungetc(c, f);  // where the file cannot seek, the quote starts there
-    return unread(f, header + count - 1, span, Span(), count);
-  }
   return true;
 }
 
-// In binary, so that where text mode would turn CR LF into LF (Windows),
-// offsets into the file stay true; CR is white space to the reads anyway.
+// In binary, so that the reader sees every byte as the file holds it, CR LF
+// included, on every platform.
 FILE* opendata() {
   FILE* f = fopen(datafile, "rb");
   if (!f)

@@ -25,6 +25,14 @@ FILE* opendata();
 bool load(FILE* f, int& period, int& count, int& years, float times[], float values[],
           float seasonalavg[]);
 
+// Reads text, one whole item of Data.txt (at most 128 bytes), as a real: an
+// optional sign, then digits with at most one decimal point and at least one
+// digit and an optional exponent (e or E, an optional sign and digits),
+// rounded to the nearest float (ties to even) by the program's own exact
+// conversion, or inf, infinity or nan in any case. False where the text is
+// anything else.
+bool readnumber(const char text[], float& v);
+
 // Fits against coded time X (trendmodels.cpp). Coefficients go to coef,
 // fitted values to F.
 void linear(const float y[], float F[], const float X[], float coef[], int n);

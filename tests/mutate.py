@@ -48,7 +48,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EQUIVALENT = os.path.join(ROOT, "tests", "mutants-equivalent.txt")
 
 # What the suite runs: the program and the test programs.
-TARGETS = ["timeseries", "transcripts_test", "models_test", "console_test", "session_test"]
+TARGETS = ["timeseries", "transcripts_test", "models_test", "console_test", "session_test",
+           "decimal_test"]
 
 ARITH = {" + ": " - ", " - ": " + ", " * ": " / ", " / ": " * "}
 COMPARE = [(r"(?<![<>=!])<(?![<=])", "<="), (r"<=", "<"), (r"(?<![<>=-])>(?![>=])", ">="),

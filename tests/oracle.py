@@ -10,13 +10,23 @@ run-time libm for logf/expf/powf and strtof for reading numbers.
     oracle.py run DATA INPUT   prints the expected standard output of a run in
                                a directory whose Data.txt is DATA, with INPUT
                                on the console.
-    oracle.py check CASE...    compares each successful case file with the
-                               model; exits 1 when one differs.
+    oracle.py check CASE...    compares each case file whose run the model
+                               plays with the model; exits 1 when one differs.
+    oracle.py program          plays the program: Data.txt in the working
+                               directory, the console on standard input.
+
+The reader of Data.txt is modelled on its own rules (one item a run of
+non-blank bytes, a whole number or the run stops with a message), so that the
+messages of malformed files are checked as well as the well-formed runs.
 """
+import bisect
 import ctypes
 import math
+import os
 import re
+import subprocess
 import sys
+import tempfile
 
 _libm = ctypes.CDLL("libm.so.6")
 _libc = ctypes.CDLL("libc.so.6")
@@ -390,6 +400,172 @@ def run(data, console_text):
     return "".join(r.out)
 
 
+# ---- the reader of Data.txt ----
+
+LONGEST = 128  # the longest item, in bytes
+QUOTED = 40  # the longest text a message quotes
+FIELDS = ["period", "count", "years", "start"]
+RANGES = [(1, 100), (0, 100), (-2**31, 2**31 - 1)]
+INTEGER = re.compile(rb"[+-]?[0-9]+")
+DECIMAL = re.compile(rb"[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?")
+SPECIAL = re.compile(rb"[+-]?(inf|infinity|nan)", re.I)
+COMMA = re.compile(rb"[+-]?([0-9]+),([0-9]+)")
+THOUSANDS = re.compile(rb"[+-]?[0-9]{1,3}((,[0-9]{3}){2,}(\.[0-9]*)?|,[0-9]{3}\.[0-9]*)"
+                       rb"([eE][+-]?[0-9]+)?")
+MARKS = [(b"\x00\x00\xfe\xff", "UTF-32BE"), (b"\xff\xfe\x00\x00", "UTF-32LE"),
+         (b"\xfe\xff", "UTF-16BE"), (b"\xff\xfe", "UTF-16LE")]
+
+
+def shown(item):
+    """An item as a message quotes it: C-string escapes, 40 bytes at most."""
+    out = ""
+    for b in item[:QUOTED]:
+        c = chr(b)
+        out += "\\" + c if c in '"\\' else c if 32 < b < 127 else "\\x%02x" % b
+    return out + ("..." if len(item) > QUOTED else "")
+
+
+def numberlist(item, sep):
+    """(parts, quotes, commas) of numbers joined by sep, or None."""
+    parts, quotes, commas = item.split(sep), False, False
+    for part in parts:
+        if len(part) >= 2 and part[:1] == b'"' and part[-1:] == b'"':
+            part, quotes = part[1:-1], True
+        comma = sep == b";" and COMMA.fullmatch(part)
+        if not comma and not DECIMAL.fullmatch(part):
+            return None
+        commas = commas or bool(comma)
+    return (len(parts), quotes, commas) if len(parts) > 1 or quotes else None
+
+
+def listhint(found, separators):
+    parts, quotes, commas = found
+    if parts == 1:
+        return "; remove the quotes" + (" and write a decimal point" if commas else "")
+    mend = {(True, True): ", remove the quotes and write decimal points, not commas",
+            (True, False): ", and remove the quotes",
+            (False, True): ", and write decimal points, not commas"}.get((quotes, commas), "")
+    return "; separate the numbers with blanks, not %s%s" % (separators, mend)
+
+
+def hint(k, item, line, before):
+    """The certain hint for item k on its line, which is not a number, or "";
+    before is the item before it and its line."""
+    if len(item) > QUOTED:
+        return ""
+    found = numberlist(item, b";")
+    if found:
+        return listhint(found, "semicolons")
+    if k < 3:
+        found = numberlist(item, b",")
+        if found:
+            return listhint(found, "commas")
+        return "; the file must start with the header, not a title" \
+            if k == 0 and item[:1].isalpha() else ""
+    if THOUSANDS.fullmatch(item):
+        return "; write %s without thousands separators" % item.replace(b",", b"").decode()
+    m = COMMA.fullmatch(item)
+    if not m:
+        return ""
+    whole, part = len(m.group(1)), len(m.group(2))
+    btext, bline = before
+    split = bline == line and re.fullmatch(rb"[+-]?[0-9]{1,3}", btext)
+    if (whole <= 3 and part == 3) or (whole == 3 and split):
+        return ""
+    return "; write %s with a decimal point" % item.replace(b",", b".").decode()
+
+
+class Refused(Exception):
+    pass
+
+
+def readdata(raw):
+    """The header and observations of Data.txt's bytes as the reader takes
+    them, with the echo of each observation: (period, count, years, start,
+    values, echo), or Refused with the echo so far and the message."""
+    ends = [m.end() for m in re.finditer(rb"\r\n|\r|\n", raw)]
+
+    def lineof(at):
+        return 1 + bisect.bisect_right(ends, at)
+
+    first = raw[:4096]
+    first = first[:first.index(b"\n") + 1] if b"\n" in first else first
+    for mark, name in MARKS:
+        if first.startswith(mark):
+            raise Refused("", "1: the file is %s text; save it as UTF-8 or plain text" % name)
+    if b"\0" in first:
+        raise Refused("", "1: the first line holds NUL bytes, as UTF-16 and UTF-32 text does; "
+                      "save the file as UTF-8 or plain text")
+    skip = 3 if raw.startswith(b"\xef\xbb\xbf") else 0
+    items = [(m.group(0), lineof(skip + m.start()))
+             for m in re.finditer(rb"[^ \t\n\v\f\r]+", raw[skip:])]
+    last = lineof(len(raw) - 1) if len(raw) > skip else 1
+    echo = []
+    header, values = [], []
+
+    def name(k, count):
+        return "the header's " + FIELDS[k] if k < 4 else "observation %d of %d" % (k - 3, count)
+
+    def refuse(message, line):
+        raise Refused("".join(echo), "%d: %s" % (line, message))
+
+    count = 0
+    for k in range(4 + 100):
+        if k >= 4 and k - 4 >= count:
+            break
+        if k >= len(items):
+            if k < 4:
+                refuse("the file ends before " + name(k, 0), last)
+            refuse("%s is missing: the file ends after %s" %
+                   (name(k, count), "the header" if k == 4 else name(k - 1, count)), last)
+        text, line = items[k]
+        if len(text) > LONGEST:
+            refuse('%s is longer than %d characters: "%s"' % (name(k, count), LONGEST, shown(text)),
+                   line)
+        if k < 3:
+            if not INTEGER.fullmatch(text):
+                refuse('%s is not an integer: "%s"%s' % (name(k, 0), shown(text),
+                                                         hint(k, text, line, None)), line)
+            v = int(text)
+            low, high = RANGES[k]
+            if not low <= v <= high:
+                refuse("the header's %s, %s, is not from %d to %d" %
+                       (FIELDS[k], shown(text), low, high), line)
+            header.append(v)
+            count = header[1] if k >= 1 else 0
+            continue
+        if not (DECIMAL.fullmatch(text) or SPECIAL.fullmatch(text)):
+            refuse('%s is not a number: "%s"%s' % (name(k, count), shown(text),
+                                                   hint(k, text, line, items[k - 1])), line)
+        v = strtof(text.decode())
+        if k == 3:
+            header.append(v)
+        else:
+            values.append(v)
+            echo.append(fmt(logf(v)) + "\n")
+    return header, [t.decode() for t, _ in items[:4 + count]]
+
+
+def program():
+    """Plays the program in the working directory: exits with its status."""
+    try:
+        with open("Data.txt", "rb") as f:
+            raw = f.read(1 << 20)  # enough for any run the cases make
+    except OSError as e:
+        sys.stderr.write("timeseries: Data.txt: %s\n" % os.strerror(e.errno))
+        sys.exit(1)
+    console = sys.stdin.buffer.read().decode("latin-1")
+    try:
+        _, items = readdata(raw)
+    except Refused as r:
+        echo, message = r.args
+        sys.stdout.write(echo)
+        sys.stdout.flush()
+        sys.stderr.write("timeseries: Data.txt:%s\n" % message)
+        sys.exit(1)
+    sys.stdout.write(run(" ".join(items) + "\n", console))
+
+
 def sections(text):
     out, name = {}, None
     for line in text.splitlines(keepends=True):
@@ -401,18 +577,55 @@ def sections(text):
     return out
 
 
+def play(s):
+    """Runs a case in a scratch directory with the model as its program, as
+    tests/transcripts_test.cpp runs it: (stdout, stderr, status)."""
+    work = tempfile.mkdtemp(prefix="timeseries-model-")
+    try:
+        if "Data.txt" in s:
+            with open(os.path.join(work, "Data.txt"), "wb") as f:
+                f.write(s["Data.txt"].encode("latin-1"))
+        if "Data.txt dir" in s:
+            os.mkdir(os.path.join(work, "Data.txt"))
+        console = s["input -n"][:-1] if "input -n" in s else s.get("input", "")
+        with open(os.path.join(work, "input"), "wb") as f:
+            f.write(console.encode("latin-1"))
+        script = 'program() { "%s" "%s" program "$@"; }\n' % (sys.executable,
+                                                            os.path.abspath(__file__))
+        with open(os.path.join(work, "run.sh"), "w") as f:
+            f.write(script + s.get("run", "program <input >stdout 2>stderr\n"))
+        status = subprocess.run(["sh", "run.sh"], cwd=work, timeout=120).returncode
+        out = []
+        for name in ("stdout", "stderr"):
+            path = os.path.join(work, name)
+            out.append(open(path, encoding="latin-1").read() if os.path.exists(path) else "")
+        return out[0], out[1], "%d\n" % status
+    finally:
+        subprocess.run(["rm", "-rf", work])
+
+
 def check(paths):
-    """Compares every successful case with the model; returns the mismatches.
-    A case whose run is shell commands of its own is left out: the model
-    plays only the plain dialogue."""
+    """Compares every case that the model plays with it; returns the number
+    that differ. The model plays the dialogue of a well-formed file in
+    process, and runs the cases about Data.txt (load-*, number-*, and every
+    case with a Data.txt that fails) with its reader as the program; it
+    plays no console failures, nor other platforms' expectations."""
     bad = 0
     for path in paths:
-        with open(path) as f:
+        with open(path, encoding="latin-1") as f:
             s = sections(f.read())
-        if "Data.txt" not in s or "run" in s or s.get("status", "0\n") != "0\n":
+        name = os.path.basename(path)
+        status = s.get("status", "0\n")
+        if name.startswith(("load-", "number-")) or ("Data.txt" in s and "run" not in s and
+                                                     status != "0\n"):
+            got = play(s)
+            want = (s.get("stdout", ""), s.get("stderr", ""), status)
+        elif "Data.txt" in s and "run" not in s:
+            console = s["input -n"][:-1] if "input -n" in s else s.get("input", "")
+            got, want = run(s["Data.txt"], console), s.get("stdout", "")
+        else:
             continue
-        console = s["input -n"][:-1] if "input -n" in s else s.get("input", "")
-        if run(s["Data.txt"], console) != s.get("stdout", ""):
+        if got != want:
             print("differs from the model:", path)
             bad += 1
     return bad
@@ -436,5 +649,7 @@ if __name__ == "__main__":
             sys.stdout.write(run(d.read(), i.read()))
     elif cmd == "check":
         sys.exit(1 if check(args) else 0)
+    elif cmd == "program":
+        program()
     else:
-        sys.exit("usage: oracle.py run DATA INPUT | check CASE...")
+        sys.exit("usage: oracle.py run DATA INPUT | check CASE... | program")

@@ -68,8 +68,8 @@ TEST(SessionDeathTest, ASecondRunAfterResetIsAFreshRun) {
   }
 }
 
-// Data.txt as a named pipe, which cannot seek: the load reads it as it
-// comes, and a message about it cannot tell the line, so it leaves it out.
+// Data.txt as a named pipe, which cannot seek: the load reads it in one
+// pass as it reads a file, and its messages are a file's, with their lines.
 void frompipe(const fs::path& dir, const char* data) {
   if (chdir(dir.c_str()) != 0 || mkfifo("Data.txt", 0600) != 0)
     exit(2);
@@ -86,19 +86,22 @@ void frompipe(const fs::path& dir, const char* data) {
   exit(session());
 }
 
-TEST(SessionDeathTest, DataFromAPipeHasNoLines) {
+TEST(SessionDeathTest, DataFromAPipeHasAFilesMessages) {
   const struct {
     const char* data;
     const char* message;
   } table[] = {
-      {"1 2 2 2000\nabc\n", "timeseries: Data.txt: observation 1 of 2 is not a number: \"abc\"\n"},
+      {"1 2 2 2000\nabc\n",
+       "timeseries: Data.txt:2: observation 1 of 2 is not a number: \"abc\"\n"},
       {"1 2 2 2000\n5\n",
-       "timeseries: Data.txt: observation 2 of 2 is missing: the file ends after observation 1 "
+       "timeseries: Data.txt:2: observation 2 of 2 is missing: the file ends after observation 1 "
        "of 2\n"},
-      // Glued to the last observation: it names it, quoting from the glued
-      // text since it cannot go back to the number.
-      {"1 2 2 2000\n5\n501,5\n",
-       "timeseries: Data.txt: observation 2 of 2 is not a number: \",5\"\n"},
+      {"4 8 2 2019\n437.4\n512,1\n",
+       "timeseries: Data.txt:3: observation 2 of 8 is not a number: \"512,1\"; write 512.1 with a "
+       "decimal point\n"},
+      {"1 2 2 2000\r5\r501,5\r",
+       "timeseries: Data.txt:3: observation 2 of 2 is not a number: \"501,5\"; write 501.5 with a "
+       "decimal point\n"},
   };
   for (const auto& row : table) {
     fs::path dir = fs::path(testing::TempDir()) / ("timeseries-pipe-" + std::to_string(getpid()));
