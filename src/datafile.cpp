@@ -498,7 +498,9 @@ bool take(Source& in, Item& item, int k, int count) {
   readitem(in, item);
   if (in.err)
     return report(0, "%s", strerror(in.err));
-  char what[64], after[64];
+  if (!item.ended && item.size <= longest)
+    return true;
+  char what[64], after[64];  // named only for a message: most items are read
   name(k, count, what, sizeof what);
   if (item.ended && k < header)
     return report(in.lastline, "the file ends before %s", what);
@@ -507,8 +509,6 @@ bool take(Source& in, Item& item, int k, int count) {
     return report(in.lastline, "%s is missing: the file ends after %s", what,
                   k == header ? "the header" : after);
   }
-  if (item.size <= longest)
-    return true;
   char shown[4 * quoted + 4];
   show(item, shown, sizeof shown);
   return report(item.line, "%s is longer than %d characters: \"%s\"", what, longest, shown);
