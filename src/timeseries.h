@@ -33,6 +33,11 @@ bool load(FILE* f, int& period, int& count, int& years, float times[], float val
 // anything else.
 bool readnumber(const char text[], float& v);
 
+// The nearest float to digits * 10^exponent10, ties to even, where digits
+// are count significant decimal digits (at most 128, the first not 0),
+// worked out exactly in integers (decimal.cpp).
+float nearestfloat(const char digits[], int count, int exponent10);
+
 // Fits against coded time X (trendmodels.cpp). Coefficients go to coef,
 // fitted values to F.
 void linear(const float y[], float F[], const float X[], float coef[], int n);
