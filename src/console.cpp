@@ -124,10 +124,10 @@ int take() {
 bool blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool digit(int c) { return c >= '0' && c <= '9'; }
 
-// Significant digits of a typed real that its conversion is given. No
-// halfway point between two floats has more than 112 significant digits, so
-// any digits beyond these can stand as one non-zero digit when they are not
-// all zeros, without moving the value across one.
+// Significant digits of a typed real that its conversion is given (it takes
+// at most 128). No halfway point between two floats has more than 112
+// significant digits, so any digits beyond these can stand as one non-zero
+// digit when they are not all zeros, without moving the value across one.
 constexpr int kept = 120;
 
 // The exponents, saturated far beyond the float range in either direction.
@@ -135,19 +135,25 @@ constexpr long long huge = 1000000;
 
 long long saturated(long long v) { return v > huge ? huge : v < -huge ? -huge : v; }
 
+// A typed real as its significant digits, the first not 0: the value is
+// 0.DIGITS * 10^scale, with the sign.
+struct Decimal {
+  char digits[kept + 1];
+  int count;
+  long long scale;
+  bool negative;
+};
+
 // Takes the characters of a real, the longest run of an optional sign,
 // digits with at most one decimal point, then, after a digit, an exponent e
-// or E with an optional sign and digits, complete or not. Writes its value
-// to text as "[-]0.DIGITSe+EXPONENT", at most kept + 1 digits, for strtof,
-// and returns whether the run is a complete number.
-bool realtext(char text[]) {
-  char* p = text;
+// or E with an optional sign and digits, complete or not. Keeps at most
+// kept + 1 digits of its value in d, and returns whether the run is a
+// complete number.
+bool realdigits(Decimal& d) {
+  d.count = 0;
+  d.negative = false;
   if (peek() == '+' || peek() == '-')
-    if (take() == '-')
-      *p++ = '-';
-  *p++ = '0';
-  *p++ = '.';
-  char* digits = p;
+    d.negative = take() == '-';
   bool point = false, mantissa = false, dropped = false;
   long long position = 0;  // the value is 0.DIGITS * 10^position (at most a digit a byte typed)
   int c;
@@ -158,18 +164,18 @@ bool realtext(char text[]) {
       continue;
     }
     mantissa = true;
-    if (p == digits && c == '0') {  // a leading zero
+    if (d.count == 0 && c == '0') {  // a leading zero
       position -= point;
       continue;
     }
     position += !point;
-    if (p - digits < kept)
-      *p++ = (char)c;
+    if (d.count < kept)
+      d.digits[d.count++] = (char)c;
     else
       dropped = dropped || c != '0';
   }
   if (dropped)
-    *p++ = '1';
+    d.digits[d.count++] = '1';
   if (!mantissa)
     return false;
   long long exponent = 0;
@@ -184,14 +190,7 @@ bool realtext(char text[]) {
       exponent = saturated(exponent * 10 + (take() - '0'));
     exponent = negative ? -exponent : exponent;
   }
-  // The decimal exponent in seven digits, leading zeros and all.
-  long long scale = saturated(position + exponent);
-  *p++ = 'e';
-  *p++ = scale < 0 ? '-' : '+';
-  long long magnitude = scale < 0 ? -scale : scale;
-  for (long long unit = huge; unit > 0; unit /= 10)
-    *p++ = (char)('0' + magnitude / unit % 10);
-  *p = '\0';
+  d.scale = saturated(position + exponent);
   return true;
 }
 
@@ -240,13 +239,15 @@ bool readint(int& v) {
   return true;
 }
 
+// The nearest float by the same exact conversion as Data.txt's numbers, so
+// that a typed time rounds alike with every C library.
 bool readreal(float& v) {
-  char text[kept + 40];
-  if (!realtext(text))
+  Decimal d;
+  if (!realdigits(d))
     return false;
-  float value = strtof(text, nullptr);
-  if (isinf(value))
+  float magnitude = d.count > 0 ? nearestfloat(d.digits, d.count, (int)(d.scale - d.count)) : 0;
+  if (isinf(magnitude))
     return false;
-  v = value;
+  v = d.negative ? -magnitude : magnitude;
   return true;
 }

@@ -126,6 +126,11 @@ TEST(Console, LongRealsReadByTheirValue) {
       {top + zeros + "e-300", false, 0},
       {top.substr(0, top.size() - 1) + "7" + nines + "e-300", true, largest},
       {"0." + zeros + zeros + "1e556", true, 1e-45f},
+      // 3 * 2^-150, the tie between the two smallest subnormals, goes to the
+      // even one, 2^-148; not every C library's strtof takes it there.
+      {"2.10194769648722560638559437493487419692039291281477365763560242583468662402879090222995728"
+       "2543182373046875e-45",
+       true, 2 * std::numeric_limits<float>::denorm_min()},
   };
   for (const auto& row : table) {
     Typed typed(row.typed + " x");
