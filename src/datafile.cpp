@@ -373,7 +373,8 @@ bool take(Source& in, Item& item, int k, int count) {
     return report(0, "%s", strerror(in.err));
   if (!item.ended && item.size <= longest)
     return true;
-  char what[64], after[64];  // named only for a message: most items are read
+  // Named only for a message, since nearly every item reads well.
+  char what[64], after[64];
   name(k, count, what, sizeof what);
   if (item.ended && k < header)
     return report(in.lastline, "the file ends before %s", what);
