@@ -179,10 +179,15 @@ mutant() {
     sed -i "$expr" "$out/$name-src/$file"
   done
   build "$name" "$out/$name-src" g++ -DCMAKE_BUILD_TYPE=Release "$@"
-  if suite "$name" >/dev/null 2>&1; then
+  # The failed cases keep their directories for a look: in a scratch
+  # directory of the mutant's, not in /tmp.
+  rm -rf "$out/$name-tmp"
+  mkdir -p "$out/$name-tmp"
+  if TMPDIR="$out/$name-tmp" suite "$name" >/dev/null 2>&1; then
     echo "the suite passed a build with $name: it must fail" >&2
     exit 1
   fi
+  rm -rf "$out/$name-tmp"
   echo "the suite rejects $name"
 }
 
