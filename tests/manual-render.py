@@ -32,6 +32,8 @@ import subprocess
 import sys
 import tempfile
 
+from manual import lint
+
 MENU_FIRST = "1-To compute trend values"
 
 
@@ -254,10 +256,7 @@ def main():
         with open(path, "w") as f:
             f.write(source)
         if windows:  # the Linux form is linted with the rest of the page's checks
-            for lint in (["mandoc", "-Tlint", "-W", "style", path], ["groff", "-man", "-ww", "-z", path]):
-                done = subprocess.run(lint, capture_output=True, text=True)
-                if done.returncode or done.stdout or done.stderr:
-                    problems.append("%s: %s%s" % (lint[0], done.stdout, done.stderr))
+            problems += lint(path)
         if html_file:
             with open(html_file) as f:
                 hypertext = f.read()

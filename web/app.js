@@ -353,10 +353,11 @@
     transcript.textContent = '';
     append(new TextDecoder('utf-8').decode(saved.bytes));
     clearCharts();
-    const parsed = parseTranscript(latin1(saved.bytes));
+    const savedText = latin1(saved.bytes);
+    const parsed = parseTranscript(savedText);
     let header = dataFile ? parseHeader(dataFile.bytes) : null;
     if (header && parsed.observations && header.count !== parsed.observations.length) header = null;
-    draw(latin1(saved.bytes), header);
+    draw(savedText, header);
     consoleBox.scrollIntoView({ block: 'start' });
     status.textContent = 'a saved transcript, ' + saved.name + ', drawn ' +
       (header ? 'with the data of ' + dataFile.name : 'against the observation\'s number') +
