@@ -3,7 +3,8 @@
 """Checks the Windows program in a console window of its own, as a
 double-click in Explorer starts it: at every end of its run it must say
 that the window will close and wait for Enter, and without a Data.txt name
-the folder where it looked. Started from Command Prompt it must not wait.
+the folder where it looked. Started from Command Prompt, or with its input
+from a file, it must not wait.
 
     console-window.py PROGRAM.EXE FOLDER     (under the caller's WINEPREFIX)
 
@@ -79,7 +80,7 @@ class Terminal:
     def waitfor(self, what, seconds=60):
         end = time.time() + seconds
         while what not in self.text():
-            if time.time() > end or not self.read(0.2):
+            if (time.time() > end or not self.read(0.2)) and what not in self.text():
                 raise RuntimeError("the screen never showed %r:\n%s" % (what, self.text()))
 
     def type(self, keys):
@@ -161,19 +162,21 @@ def window(program, folder, name, data, keys, status, shown):
         return problems
 
 
-def shell(program, name):
-    """The same program started from Command Prompt in its window: it ends
-    at once, without a word more."""
+def nowait(name, argv, keys):
+    """A run that shares its console, or whose input is redirected, in the
+    folder of the yearly series: it must end at once, without a word more
+    than its transcript."""
     with tempfile.TemporaryDirectory() as scratch:
         with open(os.path.join(scratch, "Data.txt"), "w") as f:
             f.write(YEARLY)
-        term = Terminal(["wine", "cmd", "/c", windowspath(program)], scratch)
+        with open(os.path.join(scratch, "answers.txt"), "w") as f:
+            f.write("n\nn\n")
+        term = Terminal(argv, scratch)
         try:
-            term.waitfor(MENU)
-            term.type("n\r")
-            term.waitfor("Wrong choice")
+            for before, key in keys:
+                term.waitfor(before)
+                term.type(key)
             term.waitfor(CONTINUE)
-            term.type("n\r")
         except RuntimeError as e:
             term.end(0)
             return ["%s: %s" % (name, e)]
@@ -192,11 +195,14 @@ def main():
     problems = []
     for run in RUNS:
         problems += window(program, folder, *run)
-    problems += shell(program, "from Command Prompt")
+    problems += nowait("from Command Prompt", ["wine", "cmd", "/c", windowspath(program)],
+                       [(MENU, "n\r"), (CONTINUE, "n\r")])
+    problems += nowait("the answers from a file", ["sh", "-c", 'exec wine "$0" <answers.txt',
+                                                   program], [])
     for p in problems:
         print(p)
-    print("console window: %d ends wait for Enter, Command Prompt's run does not, %d problems" %
-          (len(RUNS), len(problems)))
+    print("console window: %d ends wait for Enter, a run from Command Prompt or with its input "
+          "from a file does not, %d problems" % (len(RUNS), len(problems)))
     sys.exit(1 if problems else 0)
 
 
