@@ -46,14 +46,15 @@ def screen(raw):
 
 
 class Terminal:
-    """A command on a terminal of its own, 200 columns wide, in raw mode so
-    that Enter reaches the console as Enter."""
+    """A command on a terminal of its own, 400 columns wide, so that no line
+    of these runs wraps, and in raw mode, so that Enter reaches the console
+    as Enter."""
 
     def __init__(self, argv, cwd):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             tty.setraw(0)
-            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 200, 0, 0))
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 400, 0, 0))
             os.chdir(cwd)
             os.execvp(argv[0], argv)
         self.raw, self.status = b"", None
