@@ -10,18 +10,19 @@ install(CODE "if(CMAKE_INSTALL_DO_STRIP)
     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/timeseries\")
 endif()")
 
-# The manual page and the changelog go compressed, without a name or a time
-# in the gzip header, so that the bytes do not depend on the build.
-set(compressed)
-foreach(file man/timeseries.1 packaging/changelog)
-  get_filename_component(name ${file} NAME)
-  add_custom_command(OUTPUT ${name}.gz
-    COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/${file} > ${name}.gz
-    DEPENDS ${file} VERBATIM)
-  list(APPEND compressed ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
-endforeach()
-add_custom_target(compressed ALL DEPENDS ${compressed})
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/timeseries.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The changelog goes compressed, without a name or a time in the gzip
+# header, so that the bytes do not depend on the build; the manual page
+# too, made when installing, since it names the samples' place under the
+# prefix (cmake/install-manual.cmake).
+add_custom_command(OUTPUT changelog.gz
+  COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > changelog.gz
+  DEPENDS packaging/changelog VERBATIM)
+add_custom_target(compressed ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+install(CODE "set(PAGE \"${PROJECT_SOURCE_DIR}/man/timeseries.1\")
+  set(WORK \"${CMAKE_CURRENT_BINARY_DIR}/manual\")
+  set(MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+  set(DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")")
+install(SCRIPT cmake/install-manual.cmake)
 install(FILES README.md ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The licence, once: as LICENSE, and in the Debian package as its copyright
 # file, which holds the same text (cmake/cpack-options.cmake picks one).

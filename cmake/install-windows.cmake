@@ -1,10 +1,13 @@
 # SPDX-License-Identifier: MIT
 # The Windows zip: cpack -G ZIP in the build directory gives
-# timeseries-<version>-win64.zip, one folder holding the program, the README,
-# the licence, the manual page as HTML and the samples, each in a folder of
-# its own with its Data.txt.
+# timeseries-<version>-win64.zip, one folder holding the program, a README
+# for Windows, the licence, the manual page as HTML and the samples, each in
+# a folder of its own with its Data.txt.
 install(TARGETS timeseries RUNTIME DESTINATION .)
-install(FILES README.md LICENSE DESTINATION .)
+# The README as Notepad shows it: text with CR LF line ends, how to run the
+# program on Windows and nothing of building it.
+configure_file(packaging/README-windows.txt README.txt @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt LICENSE DESTINATION .)
 install(DIRECTORY examples DESTINATION .)
 
 # The manual page as a Windows user can open it: HTML, its style sheet

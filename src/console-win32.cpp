@@ -5,10 +5,14 @@
 // read as they come, since CR is white space to the answers' grammar. At a
 // console, a Ctrl-Z typed first on a line ends the input, as it does for
 // Windows' own console programs. Data.txt is read through _open and _read
-// in binary mode, as its bytes.
+// in binary mode, as its bytes. A program double-clicked in Explorer has a
+// console window of its own, which closes when the program ends: there it
+// waits for Enter first.
 #include <errno.h>
 #include <fcntl.h>
 #include <io.h>
+#include <stdlib.h>
+#include <string.h>
 #include <windows.h>
 
 #include "timeseries.h"
@@ -28,6 +32,59 @@ bool missing(DWORD which) {
   return h == NULL || h == INVALID_HANDLE_VALUE;
 }
 
+// Whether the program is alone on a console that it reads and writes: so it
+// was started from Explorer, in a window of its own. Started from Command
+// Prompt or PowerShell, it shares the shell's console; with a redirected
+// handle, its input or output is a file or a pipe.
+bool ownwindow() {
+  DWORD mode, processes[2];
+  return GetConsoleProcessList(processes, 2) == 1 &&
+         GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
+         GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) &&
+         GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode);
+}
+
+bool nodata = false;  // there was no Data.txt where the program started
+
+// The folder a double-clicked program started in, which the person did not
+// choose: where its Data.txt was looked for, and how to give it one.
+void namefolder() {
+  wchar_t wide[MAX_PATH];
+  char folder[4 * MAX_PATH];
+  DWORD n = GetCurrentDirectoryW(MAX_PATH, wide);
+  if (n == 0 || n >= MAX_PATH ||
+      !WideCharToMultiByte(GetConsoleOutputCP(), 0, wide, -1, folder, sizeof folder, nullptr,
+                           nullptr))
+    return;
+  sayerror("timeseries: looked in ", folder, ": put a Data.txt there, or open Command Prompt ",
+           "in the folder of your Data.txt and run timeseries.exe from there");
+}
+
+// At every end of a run in a window of its own (the menu's, the end of
+// input, a message about Data.txt or the console), so that its last lines
+// are read before the window closes. Written to standard error, whose
+// failure is not reported: this runs as the program exits.
+void closewindow() {
+  if (nodata)
+    namefolder();
+  sayerror("Press Enter to close this window.");
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  FlushConsoleInputBuffer(in);  // what was typed ahead does not close it
+  char line[256];
+  DWORD k;
+  while (ReadFile(in, line, sizeof line, &k, nullptr) && k > 0 && !memchr(line, '\n', k)) {
+  }
+}
+
+// A window of its own waits at the end of the run.
+void keepwindow() {
+  if (!ownwindow())
+    return;
+  nodata = GetFileAttributesA("Data.txt") == INVALID_FILE_ATTRIBUTES &&
+           GetLastError() == ERROR_FILE_NOT_FOUND;
+  atexit(closewindow);
+}
+
 }  // namespace
 
 void openstandard() {
@@ -42,6 +99,7 @@ void openstandard() {
     _setmode(1, _O_BINARY);
   if (!noerror)
     _setmode(2, _O_BINARY);
+  keepwindow();
 }
 
 size_t readinput(char buffer[], size_t size) {

@@ -3,7 +3,8 @@
 # Installs a build into a scratch prefix and builds its Debian package, then
 # runs the installed and the unpacked program on the installed monthly sample
 # and compares what they write with the transcript of complete-monthly.case.
-# The package must pass lintian with no tag at all, even informational and
+# The manual of each must name the samples where they were installed. The
+# package must pass lintian with no tag at all, even informational and
 # pedantic ones, and two builds of it from this source must be byte for byte
 # the same.
 #
@@ -13,9 +14,17 @@ cd "$(dirname "$0")/.."
 build=$(realpath "$1")
 . tests/packaged.sh
 
-# check ROOT: runs ROOT/bin/timeseries on ROOT's monthly sample.
+# check ROOT PREFIX: runs ROOT/bin/timeseries on ROOT's monthly sample, and
+# checks that ROOT's manual names the samples under PREFIX, ROOT's place
+# once installed.
 check() {
-  local root=$1
+  local root=$1 prefix=$2
+  MANWIDTH=200 man -l "$root/share/man/man1/timeseries.1.gz" 2>/dev/null |
+    awk -v want="$prefix/share/doc/timeseries/examples/" '$0 == "       " want { found = 1 }
+      END { exit !found }' || {
+    echo "the manual installed in $root does not name $prefix/share/doc/timeseries/examples/" >&2
+    exit 1
+  }
   mkdir -p "$work/run"
   cp "$root/share/doc/timeseries/examples/monthly/Data.txt" "$work/run/"
   section input >"$work/input"
@@ -25,11 +34,12 @@ check() {
   rm -rf "$work/run"
 }
 
+# The prefix has a hyphen, which the manual must spell as one.
 echo "install into a prefix"
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
-check "$work/prefix"
-MANPATH="$work/prefix/share/man" man timeseries 2>&1 | grep -q "trend, seasonal and residual"
-cmp LICENSE "$work/prefix/share/doc/timeseries/LICENSE"
+cmake --install "$build" --prefix "$work/pre-fix" >/dev/null
+check "$work/pre-fix" "$work/pre-fix"
+MANPATH="$work/pre-fix/share/man" man timeseries 2>&1 | grep -q "trend, seasonal and residual"
+cmp LICENSE "$work/pre-fix/share/doc/timeseries/LICENSE"
 
 # The time of the last changelog entry stands for the time of the build.
 SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)
@@ -59,7 +69,7 @@ if field Depends | grep -q 'libstdc++'; then
   echo "the package depends on the C++ library: $(field Depends)" >&2
   exit 1
 fi
-check "$work/root/usr"
+check "$work/root/usr" /usr
 MANWIDTH=80 man -l "$work/root/usr/share/man/man1/timeseries.1.gz" >"$work/manual.txt" 2>&1
 grep -q "^DIAGNOSTICS" "$work/manual.txt"
 doc=$work/root/usr/share/doc/timeseries

@@ -14,7 +14,10 @@ scratch directory, and its standard output, the CR of each CR LF dropped,
 must be what the rendering shows after the commands. --windows checks the
 page as the Windows zip carries it, made with the register "windows" set to
 1, and lints that form; --html takes the zip's own HTML instead of making
-it with mandoc.
+it with mandoc. Each form must also be free of the other platform's words:
+the Linux form of folders, Command Prompt and the program's .exe, the
+Windows form of directories, descriptors, /dev/null, named pipes, SIGPIPE
+and node.
 
 How lines compare:
 - HTML: exactly, trailing blanks included (the observation lines end in
@@ -35,6 +38,25 @@ import tempfile
 from manual import lint
 
 MENU_FIRST = "1-To compute trend values"
+
+# What each form must not say, as it reads once rendered: the other
+# platform's words, and what is untrue where the form is read. The C
+# runtime's reason "No such file or directory" is Windows' too.
+FOREIGN = {
+    False: r"\bfolders?\b|PowerShell|Command Prompt|timeseries\.exe|Explorer|double-click|"
+           r"\bzip\b|Ctrl-Z|Press Enter",
+    True: r"(?<!file or )\bdirector(y|ies)\b|\bdescriptors?\b|/dev/null|named pipe|SIGPIPE|"
+          r"\bnode\b|Invalid seek|cat\(1\)|/usr/|printf|man-db",
+}
+
+
+def foreign(name, text, windows):
+    """The other platform's words in a rendering, one problem each."""
+    words = re.sub(r"\s+", " ", re.sub(".\b", "", text))
+    return ["%s: the %s form says %r: ...%s..." %
+            (name, "Windows" if windows else "Linux", m.group(0),
+             words[max(0, m.start() - 40):m.end() + 40])
+            for m in re.finditer(FOREIGN[windows], words)]
 
 
 class Pre(html.parser.HTMLParser):
@@ -264,9 +286,11 @@ def main():
             hypertext = output(["mandoc", "-Thtml", path], None)
         # man(1) formats for the locale's character set: UTF-8, as the others.
         env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80", MANPAGER="cat", PAGER="cat")
+        terminal = output(["mandoc", "-Tutf8", path], None)
+        problems += foreign("mandoc -Tutf8", terminal, windows)
         renderings = [
             ("mandoc -Thtml", html_blocks(hypertext), "exact"),
-            ("mandoc -Tutf8", text_blocks(output(["mandoc", "-Tutf8", path], None)), "terminal"),
+            ("mandoc -Tutf8", text_blocks(terminal), "terminal"),
             ("groff -Tutf8",
              text_blocks(output(["groff", "-man", "-Tutf8", "-P-cbou"], source, env=env)),
              "terminal"),

@@ -10,8 +10,13 @@
 #
 #   tests/run-all.sh            everything (a few minutes)
 #   FUZZ_RUNS=200000 FUZZ_SEED=7 tests/run-all.sh    a longer fuzz run
+#
+# Before it builds anything it checks that the machine has all it needs,
+# and otherwise names in one line what to install (.ci/run --check). Each
+# leg prints its time when the next one starts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+.ci/run --check
 root=$PWD
 out=${BUILD_ROOT:-$root/build-tests}
 jobs=$(nproc)
@@ -20,7 +25,13 @@ export UBSAN_OPTIONS=halt_on_error=1:exitcode=87:print_stacktrace=1
 fma=no
 grep -qw fma /proc/cpuinfo && fma=yes
 
-say() { printf '\n== %s\n' "$*"; }
+# say LEG: starts a leg, after the time the one before took.
+leg=
+say() {
+  [ -z "$leg" ] || printf -- '-- %s: %d s\n' "$leg" $((SECONDS - started))
+  leg=$* started=$SECONDS
+  printf '\n== %s\n' "$*"
+}
 
 # build NAME SOURCE CXX [cmake args...]: configures and builds into $out/NAME
 # with the compiler CXX (- for the toolchain file's).
@@ -121,7 +132,6 @@ cmake --build "$out/wasm" -j "$jobs" >/dev/null
 suite wasm
 
 say "the web page in headless Chromium, from disk, with no network"
-(cd tests/web && npm ls >/dev/null 2>&1) || (cd tests/web && npm ci --no-audit --no-fund >/dev/null)
 node --test tests/web/transcript.test.mjs
 PAGE="$out/wasm/web" PROGRAM="$out/g++-Release/timeseries" \
   node --test tests/web/page.test.mjs
@@ -199,3 +209,4 @@ if [ $fma = yes ]; then
 fi
 
 say "all tests passed"
+echo "the whole run: $SECONDS s"

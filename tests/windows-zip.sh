@@ -4,15 +4,21 @@
 # under wine in the folder of its monthly sample, with the dialogue of
 # complete-monthly.case. What it writes must be the Linux transcript once
 # the CR of each CR LF is dropped, and every line must end in CR LF; the
-# program must import nothing but KERNEL32.dll and msvcrt.dll. Its manual
-# must show the dialogue as the zipped program writes it, and without
-# mandoc the zip must not be made at all.
+# program must import nothing but KERNEL32.dll and msvcrt.dll, and in a
+# console window of its own wait for Enter at its end. Its README must be
+# the Windows one, in CR LF; its manual must show the dialogue as the zipped
+# program writes it, and without mandoc the zip must not be made at all.
 #
 #   tests/windows-zip.sh BUILD-DIR     (under the caller's WINEPREFIX)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "$1")
 . tests/packaged.sh
+
+# crlf FILE: whether FILE has lines, each ended by CR LF.
+crlf() {
+  python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(not (0 < d.count(b"\n") == d.count(b"\r\n")))' "$1"
+}
 
 # Without mandoc the zip cannot be made: the windows preset refuses to
 # configure, naming the package to install. mandoc is hidden by a PATH of
@@ -40,19 +46,29 @@ echo "without mandoc the windows preset does not configure: $(grep -o "install D
 }
 (cd "$work" && cmake -E tar xf timeseries-1.0.0-win64.zip)
 top=$work/timeseries-1.0.0-win64
-for file in timeseries.exe README.md LICENSE timeseries.html examples/monthly/Data.txt \
+for file in timeseries.exe README.txt LICENSE timeseries.html examples/monthly/Data.txt \
   examples/quarterly/Data.txt examples/yearly/Data.txt; do
   [ -f "$top/$file" ] || {
     echo "the zip lacks $file" >&2
     exit 1
   }
 done
+# Its README is the Windows one, every line ended by CR LF, not the Linux
+# README.
+[ ! -e "$top/README.md" ] && ! grep -q "apt" "$top/README.txt" || {
+  echo "the zip holds the Linux README" >&2
+  exit 1
+}
+crlf "$top/README.txt" || {
+  echo "the zip's README.txt has lines not ended by CR LF" >&2
+  exit 1
+}
 dlls=$(x86_64-w64-mingw32-objdump -p "$top/timeseries.exe" | sed -n 's/.*DLL Name: //p' | sort | xargs)
 [ "$dlls" = "KERNEL32.dll msvcrt.dll" ] || {
   echo "timeseries.exe imports $dlls" >&2
   exit 1
 }
-echo "the zip holds the program, importing $dlls, its documents and samples"
+echo "the zip holds the program, importing $dlls, its documents (README.txt in CR LF) and samples"
 
 section input >"$work/input"
 section stdout >"$work/want"
@@ -62,8 +78,12 @@ section stdout >"$work/want"
   exit 1
 }
 sed 's/\r$//' "$work/raw" | cmp - "$work/want"
-python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(not (0 < d.count(b"\n") == d.count(b"\r\n")))' "$work/raw"
+crlf "$work/raw"
 echo "the zipped program gives the monthly transcript, every line ended by CR LF"
+
+# Double-clicked in the unzipped folder, where there is no Data.txt, and
+# with the data in a folder, the program waits before its window closes.
+python3 tests/console-window.py "$top/timeseries.exe" "$top"
 
 # The zip's manual is the page's Windows form and shows the dialogue as the
 # zipped program writes it.
