@@ -3,7 +3,7 @@
 // module). A read waits, without ending the run, for the next line that the
 // person types (Asyncify suspends the program meanwhile); the output goes to
 // the page a line at a time, which shows it in batches. The page's script
-// (web/app.js) gives the module timeseriesRead and timeseriesWrite. Data.txt
+// (web/run.js) gives the module timeseriesRead and timeseriesWrite. Data.txt
 // is the file the page put in the module's file system.
 #include <emscripten.h>
 #include <errno.h>
