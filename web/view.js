@@ -61,14 +61,32 @@
 
   view.toConsole = () => consoleBox.scrollIntoView({ block: 'start' });
 
-  // The charts of the transcript so far, redrawn when it has grown.
-  view.draw = (textNow, header) => {
+  // The charts of the transcript so far, redrawn when it has grown. In a
+  // live run typedAt(length) is the text typed while the output had that
+  // length, which gives each forecast its time. Whatever fails in drawing
+  // is shown in the charts column with its reason, and only there.
+  view.draw = (textNow, header, typedAt) => {
     if (textNow === drawnFrom) return;
     drawnFrom = textNow;
-    const parsed = parseTranscript(textNow);
     removeCharts();
-    drawn = drawCharts($('chart-list'), parsed, header);
-    $('charts-note').hidden = drawn.length > 0;
+    const list = $('chart-list');
+    try {
+      const parsed = parseTranscript(textNow);
+      if (typedAt) {
+        for (const a of parsed.analyses) {
+          if (a.forecast && a.forecast.typedAt !== null) a.forecast.typed = typedTime(typedAt(a.forecast.typedAt));
+        }
+      }
+      drawn = drawCharts(list, parsed, header);
+    } catch (e) {
+      drawn = [];
+      list.textContent = '';
+      const failed = document.createElement('p');
+      failed.className = 'chart-failed';
+      failed.textContent = 'The charts could not be drawn: ' + e;
+      list.appendChild(failed);
+    }
+    $('charts-note').hidden = list.childElementCount > 0;
     page.emit('drawn', drawn);
   };
 
