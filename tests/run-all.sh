@@ -125,6 +125,8 @@ say "the web page in headless Chromium, from disk, with no network"
 node --test tests/web/transcript.test.mjs
 PAGE="$out/wasm/web" PROGRAM="$out/g++-Release/timeseries" \
   node --test tests/web/page.test.mjs
+PAGE="$out/wasm/web" PROGRAM="$out/g++-Release/timeseries" \
+  node --test tests/web/pagedata.test.mjs
 
 say "suite: clang++ with AddressSanitizer and UndefinedBehaviorSanitizer"
 preset asan
