@@ -389,6 +389,23 @@ test('folders and files that cannot be read are named; the page stays usable', a
     await tab.waitForFunction(() => /a-folder cannot be read/.test(document.getElementById('status').textContent));
     assert.match(await status(tab), /it may be a folder.*Nothing was run/);
   }
+  // A file that is read when chosen (its start, twice: to tell whether it
+  // is a transcript, and for its header) but not when the run reads it
+  // (moved since): the program says so, as a terminal's says of a file it
+  // cannot read.
+  await tab.evaluate(() => {
+    const data = new File(['4 2 1 2019\n1\n2\n'], 'moved.txt');
+    const slice = data.slice.bind(data);
+    let reads = 0;
+    data.slice = (...range) => (++reads <= 2 ? slice(...range)
+      : { arrayBuffer: () => Promise.reject(new DOMException('moved', 'NotFoundError')) });
+    const input = document.getElementById('file');
+    Object.defineProperty(input, 'files', { configurable: true, value: [data] });
+    input.dispatchEvent(new Event('change'));
+  });
+  assert.equal(await ended(tab), 'ended: status 1');
+  assert.equal(Buffer.from(await tab.evaluate(() => window.stderrBytes())).toString(), 'timeseries: Data.txt: I/O error\n');
+  assert.equal((await tab.evaluate(() => window.stdoutBytes())).length, 0);
   // Dropped text, outside the box: a word, and no navigation.
   await tab.evaluate(() => {
     const transfer = new DataTransfer();
