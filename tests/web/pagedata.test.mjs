@@ -17,13 +17,14 @@
 // line and evaluating in the page.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 import { browserPath } from './browser.mjs';
+import { runNative } from './native.mjs';
+import { rendererMemory } from './memory.mjs';
 
 const page = path.resolve(process.env.PAGE);
 const program = path.resolve(process.env.PROGRAM);
@@ -32,13 +33,7 @@ const root = path.resolve(here, '..', '..');
 const sample = (name) => fs.readFileSync(path.join(root, 'examples', name, 'Data.txt'));
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'timeseries-pagedata-'));
 
-function native(data, answers) {
-  const dir = fs.mkdtempSync(path.join(scratch, 'run-'));
-  fs.writeFileSync(path.join(dir, 'Data.txt'), data);
-  const run = spawnSync(program, { cwd: dir, input: answers });
-  fs.rmSync(dir, { recursive: true });
-  return { stdout: run.stdout, stderr: run.stderr, status: run.status };
-}
+const native = (data, answers) => runNative(program, scratch, data, answers);
 
 let browser;
 before(async () => {
@@ -421,28 +416,6 @@ test('folders and files that cannot be read are named; the page stays usable', a
   assert.deepEqual(problems, []);
   await context.close();
 });
-
-// The resident memory of the browser's renderers, in MB, after garbage
-// collection and a memory pressure signal: the least of three readings.
-async function rendererMemory(own, tab) {
-  const cdpPage = await tab.context().newCDPSession(tab);
-  const cdp = await own.newBrowserCDPSession();
-  const readings = [];
-  for (let i = 0; i < 3; i++) {
-    await cdpPage.send('HeapProfiler.collectGarbage');
-    await cdpPage.send('Memory.simulatePressureNotification', { level: 'critical' });
-    await tab.waitForTimeout(200);
-    const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
-    let kb = 0;
-    for (const p of processInfo.filter((x) => x.type === 'renderer')) {
-      kb += Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync('/proc/' + p.id + '/status', 'utf8'))[1]);
-    }
-    readings.push(kb / 1024);
-  }
-  await cdpPage.detach();
-  await cdp.detach();
-  return Math.min(...readings);
-}
 
 test('a 1 GB file: the first prompt as soon as a small file\'s, on every run, with memory flat', { skip: process.platform !== 'linux' && 'reads /proc' }, async () => {
   // The monthly sample, then a sparse gigabyte the program never reads.
