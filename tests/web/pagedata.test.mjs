@@ -332,7 +332,16 @@ test('charts an analyst reads: labels whole and distinct, a line through the obs
   const rows = fs.readFileSync(await saved.path(), 'utf8').trim().split('\r\n');
   const indices = /indices are:\n((?:\S+ *\n){4})/.exec(out)[1].trim().split('\n').map((v) => v.trim());
   assert.deepEqual(rows, ['season,seasonal index,average season (100)', ...['Q1', 'Q2', 'Q3', 'Q4'].map((q, i) => q + ',' + indices[i] + ',100')]);
-  await tab.waitForFunction(() => window.objectUrls === undefined || window.objectUrls === 0);
+  // The trend's: a row a time, the forecast's time too.
+  await run(tab, sample('quarterly'), ['1', 'y', '2025.5', 'n']);
+  const trendOut = native(sample('quarterly'), '1\ny\n2025.5\nn\n').stdout.toString('latin1');
+  const trendCsv = tab.waitForEvent('download');
+  await tab.click('.chart:nth-of-type(1) button:has-text("Save as CSV")');
+  const trendRows = fs.readFileSync(await (await trendCsv).path(), 'utf8').trim().split('\r\n');
+  const trendValues = /values are :-\n(\S+)/.exec(trendOut)[1];
+  assert.deepEqual([trendRows[0], trendRows[1], trendRows[2].split(',')[0], trendRows.length],
+    ['time (years),observations,trend values,forecast', '2019,437.4,' + trendValues + ',', '2019.25', 22]);
+  assert.equal(trendRows[21], '2025.5,,,' + forecastOf(Buffer.from(trendOut)));
   assert.deepEqual(problems, []);
   await context.close();
 });
