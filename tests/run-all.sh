@@ -135,6 +135,8 @@ say "the web page in headless Chromium, from disk, with no network"
 node --test tests/web/transcript.test.mjs
 PAGE="$out/wasm/web" PROGRAM="$out/g++-Release/timeseries" \
   node --test tests/web/page.test.mjs
+PAGE="$out/wasm/web" PROGRAM="$out/g++-Release/timeseries" \
+  node --test tests/web/pagedata.test.mjs
 
 say "suite: clang++ with AddressSanitizer and UndefinedBehaviorSanitizer"
 preset asan
@@ -172,8 +174,9 @@ tests/install.sh "$out/g++-Release"
 
 say "output cost: the work at most 0.17 times printf's, the whole run at most its, the page module"
 bench/instructions.sh "$out/g++-Release/timeseries" | tee "$out/instructions.log"
-page=$out/wasm/web/timeseries-page.js
-echo "page module: $(wc -c <"$page") bytes, $(gzip -9c "$page" | wc -c) gzipped"
+# The page module: its script and the script of its WebAssembly.
+page="$out/wasm/web/timeseries-page.js $out/wasm/web/timeseries-wasm.js"
+echo "page module: $(cat $page | wc -c) bytes, $(cat $page | gzip -9c | wc -c) gzipped"
 awk '/^ratio/ { exit !($2 <= 0.17) }' "$out/instructions.log"
 awk '/^whole [0-9]/ { exit !($2 <= $3) }' "$out/instructions.log"
 

@@ -16,7 +16,6 @@
 // printed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -24,6 +23,8 @@ import zlib from 'node:zlib';
 import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 import { browserPath } from './browser.mjs';
+import { runNative } from './native.mjs';
+import { rendererMemory } from './memory.mjs';
 
 const page = path.resolve(process.env.PAGE);
 const program = path.resolve(process.env.PROGRAM);
@@ -37,14 +38,7 @@ const report = (line) => {
   console.log(line);
 };
 
-// What this machine's program writes for a data file and answers.
-function native(data, answers) {
-  const dir = fs.mkdtempSync(path.join(scratch, 'run-'));
-  fs.writeFileSync(path.join(dir, 'Data.txt'), data);
-  const run = spawnSync(program, { cwd: dir, input: answers });
-  fs.rmSync(dir, { recursive: true });
-  return { stdout: run.stdout, stderr: run.stderr, status: run.status };
-}
+const native = (data, answers) => runNative(program, scratch, data, answers);
 
 let browser;
 before(async () => {
@@ -443,31 +437,6 @@ test('a saved transcript is drawn with its Data.txt and alone; every transcript 
   assert.deepEqual(problems, []);
   await context.close();
 });
-
-// The resident memory of a browser's renderer processes, in MB: the least
-// of three readings, each after a full garbage collection and a memory
-// pressure signal, which empty the heaps and the caches the renderer
-// would give back anyway.
-async function rendererMemory(own, tab) {
-  const page = await tab.context().newCDPSession(tab);
-  const cdp = await own.newBrowserCDPSession();
-  const readings = [];
-  for (let i = 0; i < 3; i++) {
-    await page.send('HeapProfiler.collectGarbage');
-    await page.send('Memory.simulatePressureNotification', { level: 'critical' });
-    await tab.waitForTimeout(200);
-    await page.send('HeapProfiler.collectGarbage');
-    const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
-    let kb = 0;
-    for (const p of processInfo.filter((x) => x.type === 'renderer')) {
-      kb += Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync('/proc/' + p.id + '/status', 'utf8'))[1]);
-    }
-    readings.push(kb / 1024);
-  }
-  await page.detach();
-  await cdp.detach();
-  return Math.min(...readings);
-}
 
 test('memory stays flat over 100 runs', { skip: process.platform !== 'linux' && 'reads /proc' }, async () => {
   // A browser of its own, so that only this page's renderer is counted.

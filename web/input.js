@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+// What comes in: the samples, files chosen or dropped (a Data.txt to run,
+// or a saved transcript to draw), the text of the box, and the answer line
+// with its pasted lines, Send and End input. It hands them to the page's
+// flow (app.js).
+'use strict';
+
+(function (page) {
+  const $ = (id) => document.getElementById(id);
+  const answer = $('answer');
+
+  document.querySelectorAll('[data-sample]').forEach((button) => {
+    button.addEventListener('click', () => page.choose(new Blob([window.samples[button.dataset.sample]]),
+      'the ' + button.dataset.sample + ' sample'));
+  });
+
+  // Files chosen or dropped: a transcript among them is drawn, against
+  // time with another file among them as its Data.txt; otherwise the first
+  // file is the data of a run. Under "draw a saved transcript"
+  // (asTranscript) a file that is not a transcript is refused. Only the
+  // first 64 KB of each file are read to tell; the data stay on the disk
+  // for the runs to read.
+  async function openFiles(files, asTranscript) {
+    const list = Array.from(files || []);
+    if (!list.length) return;
+    const names = list.map((f) => f.name).join(', ');
+    page.emit('chosen');
+    page.view.status('reading ' + names);
+    let read;
+    let saved;
+    try {
+      read = await Promise.all(list.map(async (file) => {
+        const head = new Uint8Array(await file.slice(0, 65536).arrayBuffer());
+        return { file, name: file.name, head, saved: isTranscript(transcriptText(head).text) };
+      }));
+      saved = read.find((f) => f.saved);
+      if (saved) saved.bytes = new Uint8Array(await saved.file.arrayBuffer());
+    } catch (e) {
+      page.unreadable(names, e);
+      return;
+    }
+    const other = read.find((f) => f !== saved);
+    if (saved) page.showSaved(Object.assign({ name: saved.name }, transcriptText(saved.bytes)), other || null);
+    else if (asTranscript) page.notTranscript(names);
+    else page.choose(other.file, other.name);
+  }
+
+  for (const id of ['file', 'saved']) {
+    $(id).addEventListener('change', (e) => {
+      openFiles(e.target.files, id === 'saved');
+      e.target.value = '';  // the same file chosen again is read again
+    });
+  }
+  // A file dropped anywhere on the page is opened, never shown instead of
+  // it; a folder, or anything else dropped outside the text fields, is
+  // refused with a word, and the page stays as it was.
+  const drop = $('drop');
+  const carriesFiles = (e) => e.dataTransfer && Array.from(e.dataTransfer.types).includes('Files');
+  const editable = (e) => e.target instanceof Element && e.target.matches('textarea, input[type="text"]');
+  window.addEventListener('dragover', (e) => {
+    if (!carriesFiles(e) && editable(e)) return;
+    e.preventDefault();
+    if (carriesFiles(e)) drop.classList.add('over');
+  });
+  window.addEventListener('dragleave', (e) => {
+    if (!e.relatedTarget) drop.classList.remove('over');
+  });
+  window.addEventListener('drop', (e) => {
+    drop.classList.remove('over');
+    if (!carriesFiles(e) && editable(e)) return;
+    e.preventDefault();
+    const items = Array.from(e.dataTransfer.items || []);
+    const folders = items.map((item) => (item.webkitGetAsEntry ? item.webkitGetAsEntry() : null))
+      .filter((entry) => entry && entry.isDirectory).map((entry) => entry.name);
+    if (folders.length) {
+      page.view.status(folders.join(', ') + (folders.length > 1 ? ' are folders' : ' is a folder') +
+        ': drop a file, a Data.txt or a saved transcript. Nothing was run.');
+    } else if (!carriesFiles(e) || !e.dataTransfer.files.length) {
+      page.view.status('Only a file can be dropped here, a Data.txt or a saved transcript; ' +
+        'text goes in the box. Nothing was run.');
+    } else {
+      openFiles(e.dataTransfer.files, false);
+    }
+  });
+
+  $('run').addEventListener('click', page.runBox);
+  $('again').addEventListener('click', page.start);
+
+  $('answer-form').addEventListener('submit', (e) => {
+    e.preventDefault();
+    if (!page.type(answer.value)) return;
+    answer.value = '';
+    answer.focus({ preventScroll: true });
+  });
+  // Lines pasted into the answer line are answers, one a line, in order, as
+  // if typed; the part after the last line break stays in the line.
+  answer.addEventListener('paste', (e) => {
+    const pasted = e.clipboardData ? e.clipboardData.getData('text/plain') : '';
+    if (!page.running() || !/[\r\n]/.test(pasted)) return;
+    e.preventDefault();
+    const before = answer.value.slice(0, answer.selectionStart);
+    const after = answer.value.slice(answer.selectionEnd);
+    const lines = (before + pasted).split(/\r\n|\r|\n/);
+    const rest = lines.pop();
+    for (const line of lines) page.type(line);
+    answer.value = rest + after;
+    answer.setSelectionRange(rest.length, rest.length);
+  });
+  $('end').addEventListener('click', page.endInput);
+
+  $('save').addEventListener('click', () => page.view.save(page.bytesOf(page.output.out)));
+  $('copy').addEventListener('click', () => page.view.copy(new TextDecoder('utf-8').decode(page.bytesOf(page.output.out))));
+})(window.timeseriesPage = window.timeseriesPage || {});

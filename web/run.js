@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: MIT
+// The module and its runs. The WebAssembly (timeseries-wasm.js, which the
+// build writes from its link) is compiled once for the page, and each run
+// is a new instance, a fresh process for the program. The console's read
+// (src/console-web.cpp) waits here for the next line typed while the run
+// stays alive; what the program writes is kept as its bytes and handed to
+// the view, standard output in batches once a frame and whenever the
+// program waits. Data.txt is read from the data's Blob a piece at a time,
+// as the program asks for it.
+'use strict';
+
+(function (page) {
+  const utf8 = new TextEncoder();
+
+  // What a hook (hooks.js, for the browser test) is told; the page needs
+  // none of them.
+  page.emit = (name, ...args) => {
+    for (const hook of window.timeseriesHooks || []) if (hook[name]) hook[name](...args);
+  };
+
+  page.bytesOf = (chunks) => {
+    const all = new Uint8Array(chunks.reduce((s, c) => s + c.length, 0));
+    let at = 0;
+    for (const c of chunks) {
+      all.set(c, at);
+      at += c.length;
+    }
+    return all;
+  };
+
+  let compiled = null;
+  function compiledModule() {
+    if (!compiled) {
+      const bytes = Uint8Array.from(atob(window.timeseriesWasm), (c) => c.charCodeAt(0));
+      compiled = WebAssembly.compile(bytes);
+    }
+    return compiled;
+  }
+
+  // Data.txt as the program reads it: the data's Blob (a File lies on the
+  // person's disk until it is read) read a chunk at a time from the start,
+  // each read of the program answered from the chunk. null when the file
+  // can no longer be read.
+  const CHUNK = 65536;
+  function dataReader(blob) {
+    let at = 0;
+    let chunk = new Uint8Array(0);
+    let used = 0;
+    return async (size) => {
+      if (used === chunk.length) {
+        if (at >= blob.size) return new Uint8Array(0);
+        try {
+          chunk = new Uint8Array(await blob.slice(at, at + CHUNK).arrayBuffer());
+        } catch (e) {
+          return null;
+        }
+        at += chunk.length;
+        used = 0;
+      }
+      const piece = chunk.subarray(used, used + size);
+      used += piece.length;
+      return piece;
+    };
+  }
+
+  // One run of the program on the data (a Blob): a module instance of its
+  // own, with what it wrote (out, err). The view is told what to show
+  // (show(text, kind)) and when the program waits for an answer
+  // (waited()). Typed lines are handed over a byte at a time, as the
+  // program takes them, so that what answered a prompt is known: the bytes
+  // taken while the output stood at a length (typedAt). A run replaced by
+  // another (new data, a saved transcript) is no longer shown: it reads the
+  // end of its input, and ends. done is the promise of its exit status.
+  page.Run = function Run(dataBlob, view) {
+    const self = this;
+    this.out = [];
+    this.err = [];
+    this.live = true;
+    page.emit('runStarted');
+    let pending = '';
+    let scheduled = false;
+    let queued = new Uint8Array(0);   // typed bytes the program has not read
+    let waiting = null;               // resolves the program's read
+    let ended = false;
+    let written = 0;                  // bytes of standard output so far
+    const taken = [];                 // [output length, byte] of each typed byte read
+    const shownOut = new TextDecoder('utf-8');
+    const shownErr = new TextDecoder('utf-8');
+    let first = true;
+    let readData = null;
+
+    const show = (text, kind) => {
+      if (self.live) view.show(text, kind);
+    };
+    const flush = () => {
+      scheduled = false;
+      show(pending);
+      pending = '';
+    };
+
+    this.type = (line) => {
+      if (ended) return;
+      const bytes = utf8.encode(line + '\n');
+      const all = new Uint8Array(queued.length + bytes.length);
+      all.set(queued);
+      all.set(bytes, queued.length);
+      queued = all;
+      show(line + '\n', 'typed');
+      page.emit('typed');
+      if (waiting) give();
+    };
+
+    this.end = () => {
+      ended = true;
+      if (waiting) give();
+    };
+
+    this.replace = () => {
+      self.live = false;
+      self.end();
+    };
+
+    // The text typed while standard output had `length` bytes, as the
+    // program took it.
+    this.typedAt = (length) => String.fromCharCode(...taken.filter((t) => t[0] === length).map((t) => t[1]));
+
+    const give = () => {
+      const resolve = waiting.resolve;
+      waiting = null;
+      const piece = queued.slice(0, 1);
+      queued = queued.subarray(piece.length);
+      if (piece.length) taken.push([written, piece[0]]);
+      resolve(piece);
+    };
+
+    const module = {
+      noInitialRun: true,
+      printErr: (line) => show(line + '\n', 'stderr'),
+      timeseriesError: (bytes) => {
+        self.err.push(bytes);
+        flush();
+        show(shownErr.decode(bytes, { stream: true }), 'stderr');
+      },
+      timeseriesWrite: (bytes) => {
+        self.out.push(bytes);
+        written += bytes.length;
+        pending += shownOut.decode(bytes, { stream: true });
+        if (!scheduled) {
+          scheduled = true;
+          requestAnimationFrame(flush);
+        }
+      },
+      // The program waits for an answer only when nothing typed is left.
+      timeseriesRead: () => new Promise((resolve) => {
+        waiting = { resolve };
+        if (!self.live) ended = true;
+        if (queued.length || ended) {
+          give();
+          return;
+        }
+        flush();
+        // Nothing the page does at a wait may keep the answer from the
+        // program: a failure is raised after, on its own.
+        try {
+          page.emit('waited', first);
+          first = false;
+          view.waited();
+        } catch (e) {
+          setTimeout(() => {
+            throw e;
+          });
+        }
+      }),
+      timeseriesOpenData: () => {
+        readData = dataReader(dataBlob);
+        return true;
+      },
+      timeseriesReadData: (size) => readData(size),
+      timeseriesCloseData: () => {
+        readData = null;
+      },
+    };
+
+    this.done = compiledModule().then((wasm) => {
+      module.instantiateWasm = (imports, receive) => {
+        WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm));
+        return {};
+      };
+      return createTimeseries(module);
+    }).then(async (instance) => {
+      let code;
+      try {
+        code = await instance.ccall('main', 'number', [], [], { async: true });
+      } catch (e) {
+        if (e && e.name === 'ExitStatus') code = e.status;
+        else throw e;
+      } finally {
+        ended = true;
+        page.emit('runEnded');
+        flush();
+      }
+      return code;
+    });
+  };
+})(window.timeseriesPage = window.timeseriesPage || {});
