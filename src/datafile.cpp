@@ -8,6 +8,7 @@
 // there and what was found, alike for a file and a pipe, and so that the
 // person can find the culprit and mend it. The messages are built by the
 // console's own line writer, piece by piece.
+#include <ctype.h>
 #include <errno.h>
 #include <limits.h>
 #include <math.h>
@@ -145,7 +146,7 @@ long long integer(const char* s) {
 // Whether s is word in any case.
 bool spelled(const char* s, const char* word) {
   for (; *word; s++, word++)
-    if ((*s >= 'A' && *s <= 'Z' ? *s - 'A' + 'a' : *s) != *word)
+    if (tolower((unsigned char)*s) != *word)
       return false;
   return *s == '\0';
 }
