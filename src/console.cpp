@@ -63,10 +63,12 @@ void put(Stream s, const char* text) {
   }
 }
 
-void put(Stream s, int v) {
-  char text[16], *p = text + sizeof text;
+void put(Stream s, int v) { put(s, (long long)v); }
+
+void put(Stream s, long long v) {
+  char text[24], *p = text + sizeof text;
   *--p = '\0';
-  unsigned magnitude = v < 0 ? 0u - (unsigned)v : (unsigned)v;
+  unsigned long long magnitude = v < 0 ? 0ull - (unsigned long long)v : (unsigned long long)v;
   do {
     *--p = (char)('0' + magnitude % 10);
     magnitude /= 10;

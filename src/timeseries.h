@@ -23,13 +23,33 @@ int session();
 bool opendata();
 bool load(int& period, int& count, int& years, float times[], float values[], float seasonalavg[]);
 
-// Reads text, one whole item of Data.txt (at most 128 bytes), as a real: an
-// optional sign, then digits with at most one decimal point and at least one
-// digit and an optional exponent (e or E, an optional sign and digits),
-// rounded to the nearest float (ties to even) by the program's own exact
-// conversion, or inf, infinity or nan in any case. False where the text is
-// anything else.
+// Reads text, one whole item of Data.txt (at most longestitem bytes), as a
+// real: an optional sign, then digits with at most one decimal point and at
+// least one digit and an optional exponent (e or E, an optional sign and
+// digits), rounded to the nearest float (ties to even) by the program's own
+// exact conversion, or inf, infinity or nan in any case. False where the
+// text is anything else, a longer one included.
+constexpr int longestitem = 128;
 bool readnumber(const char text[], float& v);
+
+// The grammar's pieces, for the hints: where the digits from s end, s past
+// an optional sign, and where the decimal number that starts at s ends (s
+// itself where none starts).
+const char* skipdigits(const char* s);
+const char* skipsign(const char* s);
+const char* decimalend(const char* s);
+
+// The hint that ends the message about item k of Data.txt, which is not
+// what its place asks for (datafile-hints.cpp): what the whole item, with no
+// NUL byte, certainly is, after a semicolon, or "" (numbers joined by
+// semicolons or commas, in quotes, with thousands separators or a decimal
+// comma, a title above the header). k is its place: 0 to 2 the header's
+// integers, 3 its start, then the observations. before is the item before
+// it; where that starts on the same line and has one to three digits, a
+// comma after three digits may be the thousands of a number split by a
+// blank (1 234,5) and gets no hint.
+void itemhint(int k, const char item[], const char before[], bool sameline, char out[],
+              size_t size);
 
 // The nearest float to digits * 10^exponent10, ties to even, where digits
 // are count significant decimal digits (at most 128, the first not 0),
@@ -74,6 +94,7 @@ void resetconsole();
 enum Stream { standardoutput, standarderror };
 void put(Stream s, const char* text);
 void put(Stream s, int v);
+void put(Stream s, long long v);
 void put(Stream s, float v);
 void put(Stream s, double v) = delete;
 void endline(Stream s);

@@ -432,4 +432,17 @@ TEST(ReadNumber, NotANumber) {
   }
 }
 
+// A text longer than an item is none, however many digits it has: the
+// reader never gives one, and the digits' buffer holds an item's.
+TEST(ReadNumber, LongerThanAnItem) {
+  char text[longestitem + 2] = {};
+  memset(text, '1', longestitem);
+  float v = 42;
+  EXPECT_TRUE(readnumber(text, v));
+  text[longestitem] = '1';
+  v = 42;
+  EXPECT_FALSE(readnumber(text, v));
+  EXPECT_EQ(v, 42);
+}
+
 }  // namespace

@@ -23,7 +23,7 @@ PLACEHOLDERS = {
     "m": "[0-9]+",
     "line": "[0-9]+",
     "field": "(period|count|years|start)",
-    "value": "[-+]?[0-9]+(\\.\\.\\.)?",
+    "value": "[-+]?[0-9]+(\\.\\.\\.[0-9]+)?",
     "low": "-?[0-9]+",
     "high": "[0-9]+",
     "encoding": "UTF-(16|32)(LE|BE)",

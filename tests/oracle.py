@@ -417,12 +417,20 @@ MARKS = [(b"\x00\x00\xfe\xff", "UTF-32BE"), (b"\xff\xfe\x00\x00", "UTF-32LE"),
 
 
 def shown(item):
-    """An item as a message quotes it: C-string escapes, 40 bytes at most."""
-    out = ""
-    for b in item[:QUOTED]:
-        c = chr(b)
-        out += "\\" + c if c in '"\\' else c if 32 < b < 127 else "\\x%02x" % b
-    return out + ("..." if len(item) > QUOTED else "")
+    """An item as a message quotes it, in C-string escapes: whole up to 40
+    bytes; an item too long to read by its first 40 and "..."; any other
+    longer one by its first 20 and its last 20 around "..."."""
+    def escaped(part):
+        out = ""
+        for b in part:
+            c = chr(b)
+            out += "\\" + c if c in '"\\' else c if 32 < b < 127 else "\\x%02x" % b
+        return out
+    if len(item) > LONGEST:
+        return escaped(item[:QUOTED]) + "..."
+    if len(item) > QUOTED:
+        return escaped(item[:QUOTED // 2]) + "..." + escaped(item[-(QUOTED // 2):])
+    return escaped(item)
 
 
 def numberlist(item, sep):
@@ -450,8 +458,9 @@ def listhint(found, separators):
 
 def hint(k, item, line, before):
     """The certain hint for item k on its line, which is not a number, or "";
-    before is the item before it and its line."""
-    if len(item) > QUOTED:
+    before is the item before it and its line. Only an item quoted whole and
+    without a NUL byte gets one."""
+    if len(item) > QUOTED or b"\0" in item:
         return ""
     found = numberlist(item, b";")
     if found:
@@ -460,8 +469,9 @@ def hint(k, item, line, before):
         found = numberlist(item, b",")
         if found:
             return listhint(found, "commas")
-        return "; the file must start with the header, not a title" \
-            if k == 0 and item[:1].isalpha() else ""
+        title = item[:1].isalpha() and not SPECIAL.fullmatch(item) and \
+            not re.fullmatch(rb"[eE][+-]?[0-9]+", item)  # a word, not nan, Inf or e5
+        return "; the file must start with the header, not a title" if k == 0 and title else ""
     if THOUSANDS.fullmatch(item):
         return "; write %s without thousands separators" % item.replace(b",", b"").decode()
     m = COMMA.fullmatch(item)
@@ -479,23 +489,32 @@ class Refused(Exception):
     pass
 
 
-def readdata(raw):
-    """The header and observations of Data.txt's bytes as the reader takes
-    them, with the echo of each observation: (period, count, years, start,
-    values, echo), or Refused with the echo so far and the message."""
-    ends = [m.end() for m in re.finditer(rb"\r\n|\r|\n", raw)]
-
-    def lineof(at):
-        return 1 + bisect.bisect_right(ends, at)
-
+def encoding(raw):
+    """Refuses UTF-16 and UTF-32 text, told by its mark or by the NUL bytes
+    of the first line (up to its CR or LF, as every line ends, or its first
+    4096 bytes)."""
     first = raw[:4096]
-    first = first[:first.index(b"\n") + 1] if b"\n" in first else first
+    end = re.search(rb"\r|\n", first)
+    first = first[:end.end()] if end else first
     for mark, name in MARKS:
         if first.startswith(mark):
             raise Refused("", "1: the file is %s text; save it as UTF-8 or plain text" % name)
     if b"\0" in first:
         raise Refused("", "1: the first line holds NUL bytes, as UTF-16 and UTF-32 text does; "
                       "save the file as UTF-8 or plain text")
+
+
+def readdata(raw):
+    """The header and observations of Data.txt's bytes as the reader takes
+    them, with the echo of each observation: (the header's and the
+    observations' items, the echo), or Refused with the echo so far and the
+    message."""
+    ends = [m.end() for m in re.finditer(rb"\r\n|\r|\n", raw)]
+
+    def lineof(at):
+        return 1 + bisect.bisect_right(ends, at)
+
+    encoding(raw)
     skip = 3 if raw.startswith(b"\xef\xbb\xbf") else 0
     items = [(m.group(0), lineof(skip + m.start()))
              for m in re.finditer(rb"[^ \t\n\v\f\r]+", raw[skip:])]
@@ -543,27 +562,55 @@ def readdata(raw):
         else:
             values.append(v)
             echo.append(fmt(logf(v)) + "\n")
-    return header, [t.decode() for t, _ in items[:4 + count]]
+    return [t.decode() for t, _ in items[:4 + count]], "".join(echo)
+
+
+def echoed(raw):
+    """The echo that the bytes of Data.txt read so far, of a file that has
+    not ended, certainly give: the observations whose items have ended (at
+    white space), once the first line is whole (or 4096 bytes long)."""
+    cut = max(raw.rfind(c) for c in b" \t\n\v\f\r") + 1
+    if not re.search(rb"\r|\n", raw[:4096]) and len(raw) < 4096:
+        return ""
+    try:
+        encoding(raw)
+        return readdata(raw[:cut])[1]
+    except Refused as r:
+        return r.args[0]
 
 
 def program():
-    """Plays the program in the working directory: exits with its status."""
-    try:
-        with open("Data.txt", "rb") as f:
-            raw = f.read(1 << 20)  # enough for any run the cases make
-    except OSError as e:
-        sys.stderr.write("timeseries: Data.txt: %s\n" % os.strerror(e.errno))
+    """Plays the program in the working directory: exits with its status.
+    Data.txt is read as its data come (a named pipe), each observation
+    echoed as soon as its item has ended."""
+    def fail(message):
+        sys.stdout.flush()
+        sys.stderr.write("timeseries: Data.txt%s\n" % message)
         sys.exit(1)
-    console = sys.stdin.buffer.read().decode("latin-1")
+
+    raw, written = b"", 0
     try:
-        _, items = readdata(raw)
+        fd = os.open("Data.txt", os.O_RDONLY)
+        while len(raw) < 1 << 20:  # enough for any run the cases make
+            chunk = os.read(fd, 1 << 16)
+            if not chunk:
+                break
+            raw += chunk
+            echo = echoed(raw)
+            sys.stdout.write(echo[written:])
+            sys.stdout.flush()
+            written = len(echo)
+    except OSError as e:
+        fail(": " + os.strerror(e.errno))
+    try:
+        items, echo = readdata(raw)
     except Refused as r:
         echo, message = r.args
-        sys.stdout.write(echo)
-        sys.stdout.flush()
-        sys.stderr.write("timeseries: Data.txt:%s\n" % message)
-        sys.exit(1)
-    sys.stdout.write(run(" ".join(items) + "\n", console))
+        sys.stdout.write(echo[written:])
+        fail(":" + message)
+    sys.stdout.write(echo[written:])
+    console = sys.stdin.buffer.read().decode("latin-1")
+    sys.stdout.write(run(" ".join(items) + "\n", console)[len(echo):])
 
 
 def sections(text):

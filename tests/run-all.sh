@@ -142,6 +142,9 @@ say "suite: clang++ with AddressSanitizer and UndefinedBehaviorSanitizer"
 preset asan
 suite asan
 
+say "more line ends than an int counts, through a pipe"
+tests/line-count.sh "$out/g++-Release/timeseries"
+
 say "fuzz: sanitized program"
 (cd "$out" && python3 "$root/tests/fuzz.py" "$out/asan/timeseries" --oracle \
   --runs "${FUZZ_RUNS:-4000}" --seed "${FUZZ_SEED:-1}")
@@ -171,6 +174,23 @@ python3 tests/manual-render.py man/timeseries.1 "$out/g++-Release/timeseries"
 
 say "install, and the Debian package"
 tests/install.sh "$out/g++-Release"
+
+# The Data.txt messages are built by the console's own writer: no
+# printf-family function is linked into the program, natively or into the
+# page module (whose objects name every function they call).
+say "no printf-family function in the program"
+printfs() {
+  if grep -i printf; then
+    echo "$1 calls the printf family" >&2
+    return 1
+  fi
+}
+for cxx in g++ clang++; do
+  nm "$out/$cxx-Release/timeseries" | printfs "the $cxx build"
+done
+emnm -u "$out"/wasm/*.a "$out"/wasm/CMakeFiles/timeseries*.dir/src/project.cpp.o |
+  printfs "the wasm build"
+echo "none linked (g++, clang++, wasm)"
 
 say "output cost: the work at most 0.17 times printf's, the whole run at most its, the page module"
 bench/instructions.sh "$out/g++-Release/timeseries" | tee "$out/instructions.log"

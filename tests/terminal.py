@@ -8,13 +8,40 @@ Types "1", "y" and "2020" at the prompts, the time ended by Ctrl-D and
 followed by a second Ctrl-D, which a terminal delivers as the end of input.
 The forecast must follow and the run must end at the continue prompt: a
 terminal is not read again after its end of input (it would wait for more).
+So too for a terminal as Data.txt: the header typed, then Ctrl-D twice, ends
+the file there, and the run at once with its message.
 """
 import os
 import pty
 import select
+import subprocess
 import sys
 import tempfile
 import time
+
+
+def datafile(command):
+    """A terminal as Data.txt, through a link to it."""
+    master, slave = os.openpty()
+    work = tempfile.mkdtemp(prefix="timeseries-terminal-")
+    os.symlink(os.ttyname(slave), os.path.join(work, "Data.txt"))
+    run = subprocess.Popen(command, cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE)
+    os.write(master, b"1 1 2 2000\x04\x04")
+    try:
+        out, err = run.communicate(timeout=10)
+    except subprocess.TimeoutExpired:
+        run.kill()
+        run.wait()
+        sys.exit("a terminal as Data.txt is read again after its end of input")
+    finally:
+        os.remove(os.path.join(work, "Data.txt"))
+        os.rmdir(work)
+        os.close(master)
+        os.close(slave)
+    want = b"timeseries: Data.txt:1: observation 1 of 1 is missing: the file ends after the header\n"
+    if (run.returncode, out, err) != (1, b"", want):
+        sys.exit("a terminal as Data.txt: status %d, stdout %r, stderr %r" % (run.returncode, out, err))
 
 
 def drain(fd):
@@ -75,3 +102,4 @@ def main():
 
 if __name__ == "__main__":
     main()
+    datafile(sys.argv[1:])
