@@ -26,16 +26,21 @@ against the run as it is:
 
 Any other outcome, a hang (10 s) or a status other than 0 and 1 (a
 sanitizer's) is unsound: the table marks it !, it is described below the
-table and the script fails.
+table and the script fails. Last, without the library, a run on standard
+input and output that are pipes left non-blocking, written and read slowly,
+must give the transcript a file gets.
 """
 import argparse
 import errno
+import fcntl
 import os
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -180,6 +185,61 @@ def table(program, shim, title, data, text, jobs):
     return len(problems)
 
 
+def hung(*_):
+    raise TimeoutError("the run did not end within 30 seconds")
+
+
+def nonblocking(program):
+    """A run whose standard input and output are pipes a parent left
+    non-blocking, the input written and the output read slowly: the
+    transcript is the one a file gets, and nothing is lost."""
+    data = sessions()[0][1]
+    text = b"3\ny\n2030\ny\n" * 20 + b"n\n"
+    want = run(program, None, data, text)
+    work = tempfile.mkdtemp(prefix="timeseries-faults-")
+    try:
+        with open(os.path.join(work, "Data.txt"), "wb") as f:
+            f.write(data)
+        inr, inw = os.pipe()
+        outr, outw = os.pipe()
+        fcntl.fcntl(outw, fcntl.F_SETPIPE_SZ, 4096)
+        for fd in (inr, outw):
+            os.set_blocking(fd, False)
+        p = subprocess.Popen([program], cwd=work, stdin=inr, stdout=outw, stderr=subprocess.PIPE,
+                             restore_signals=False)
+        os.close(inr)
+        os.close(outw)
+
+        def feed():
+            for i in range(0, len(text), 7):
+                os.write(inw, text[i:i + 7])
+                time.sleep(0.002)
+            os.close(inw)
+
+        writer = threading.Thread(target=feed)
+        writer.start()
+        out = b""
+        signal.signal(signal.SIGALRM, hung)
+        signal.alarm(30)
+        while True:
+            time.sleep(0.001)
+            chunk = os.read(outr, 512)
+            if not chunk:
+                break
+            out += chunk
+        os.close(outr)
+        writer.join()
+        err = p.stderr.read()
+        status = p.wait(timeout=10)
+        signal.alarm(0)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    good = (out, err, status) == (want.out, want.err, want.status)
+    print("non-blocking standard input and output, read slowly: %d bytes, status %d: %s" % (
+        len(out), status, "the same transcript" if good else "DIFFERS: %r" % err[-200:]))
+    return 0 if good else 1
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("program")
@@ -190,6 +250,7 @@ def main():
     program, shim = os.path.abspath(a.program), os.path.abspath(a.shim)
     unsound = sum(table(program, shim, title, data, text, a.jobs)
                   for title, data, text in sessions())
+    unsound += nonblocking(program)
     print("%d unsound outcomes" % unsound)
     sys.exit(1 if unsound else 0)
 

@@ -86,12 +86,15 @@ void cleanup() {
   rmdir(scratch);
 }
 
+// libFuzzer's log: standard error as it was before -close_fd_mask.
+int logfd = 2;
+
 // A failure of the harness, not of the program: said once, and the input
 // skipped.
 int skip(const char* what) {
   static bool said = false;
   if (!said)
-    fprintf(stderr, "timeseries fuzz target: %s: %s; such inputs are skipped, not run\n", what,
+    dprintf(logfd, "timeseries fuzz target: %s: %s; such inputs are skipped, not run\n", what,
             strerror(errno));
   said = true;
   return -1;  // libFuzzer keeps no input that returns -1
@@ -314,10 +317,14 @@ extern "C" int __wrap_open(const char* path, int flags, ...) {
 }
 
 // Messages about Data.txt go to descriptor 2, which -close_fd_mask=2 sends
-// to /dev/null to keep libFuzzer's log readable; libFuzzer and the
-// sanitizers keep writing to the log through a copy of it. Added to the
-// flags here, ahead of the command line's, so that every job has it too.
+// to /dev/null to keep libFuzzer's log readable; libFuzzer, the sanitizers
+// and the harness keep writing to the log through copies of it. Added to
+// the flags here, ahead of the command line's, so that every job has it
+// too.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  logfd = fcntl(2, F_DUPFD_CLOEXEC, 3);
+  if (logfd < 0)
+    logfd = 2;
   static char mask[] = "-close_fd_mask=2";
   static char* args[256];
   if (*argc < 1 || *argc + 1 >= (int)(sizeof args / sizeof args[0]))

@@ -8,7 +8,8 @@ run as tests/transcripts_test.cpp runs it, in a scratch directory, with
 "program" a shell function that takes down Data.txt and the console input
 as they stand at each call. The complete analyses get variants too: their
 Data.txt through a pipe, padded across the reader's buffer, with every
-call refused once first, and failing after half its bytes.
+call refused once first with EINTR (and the writes cut short), or with
+EAGAIN, and failing after half its bytes.
 
     seeds.py DIR CASE...
 """
@@ -122,7 +123,8 @@ def main():
             newline = data.find(b"\n") + 1
             seeds += [seed(FIFO, data, console),
                       seed(FILE, data, console, pad=9000, padbyte=ord(" "), padat=newline),
-                      seed(FILE, data, console, faults=0x7c),
+                      seed(FILE, data, console, faults=0x54),
+                      seed(FILE, data, console, faults=0x28),
                       seed(FAILING, data, console, faults=0x80, failat=len(data) // 2)]
         for i, text in enumerate(seeds):
             with open(os.path.join(out, "%s-%d" % (name, i + 1)), "wb") as f:
