@@ -136,6 +136,8 @@ Header parse(const uint8_t* data, size_t size) {
 bool writeall(int fd, const uint8_t* p, size_t n) {
   while (n > 0) {
     ssize_t k = __real_write(fd, p, n);
+    if (k < 0 && errno == EINTR)
+      continue;
     if (k <= 0)
       return false;
     p += k;
@@ -182,6 +184,18 @@ void* feedfifo(void*) {
   return nullptr;
 }
 
+// Starts the pipe's writer with every signal blocked, so that libFuzzer's
+// timer interrupts none of its calls: an open cut short would leave the
+// program waiting for a writer.
+bool startwriter(pthread_t& writer) {
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  bool started = pthread_create(&writer, nullptr, feedfifo, nullptr) == 0;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return started;
+}
+
 // Makes Data.txt what the header says; false where the harness fails.
 bool makedata(const Header& h, pthread_t& writer, bool& feeding) {
   clear();
@@ -194,8 +208,7 @@ bool makedata(const Header& h, pthread_t& writer, bool& feeding) {
     case fifo:
       if (mkfifo("Data.txt", 0600) != 0)
         return false;
-      feeding = pthread_create(&writer, nullptr, feedfifo, nullptr) == 0;
-      return feeding;
+      return feeding = startwriter(writer);
     default: {
       int fd = __real_open("Data.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
       if (fd < 0)
@@ -347,27 +360,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t body = size > 10 ? size - 10 : 0;
   size_t length = h.length < body ? h.length : body;
   compose(h, data + 10, length);
-  pthread_t writer;
-  bool feeding;
-  if (!makedata(h, writer, feeding)) {
-    if (feeding)
-      endfeed(writer);
-    return skip("Data.txt");
-  }
-  int fed = 0;
-  if (h.closedinput)
+  // The console input first, with a closed descriptor 0 opened on
+  // /dev/null as a new process has it: a writer waiting in the open of a
+  // named pipe holds the lowest free descriptor.
+  if (h.closedinput) {
     close(0);
-  else
-    fed = feed(data + 10 + length, body - length);
-  if (fed != 0) {
-    if (feeding)
-      endfeed(writer);
+  } else if (int fed = feed(data + 10 + length, body - length)) {
     return fed < 0 ? skip("the console input's pipe") : 0;
   }
+  openconsole();
+  pthread_t writer;
+  bool feeding;
+  if (!makedata(h, writer, feeding))
+    return skip("Data.txt");
   static const int errs[] = {EIO, ENOMEM, EISDIR, EINVAL};
   now =
       Run{true, h.faults, errs[h.faults & 3], h.kind == failing ? h.failat : (size_t)-1, 0, -1, {}};
-  openconsole();  // as a new process: a closed descriptor 0 reads as ended
   resetconsole();
   int status = session();
   now.running = false;
