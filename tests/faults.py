@@ -44,18 +44,24 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import oracle  # noqa: E402
+
 KINDS = ["eio", "enospc", "epipe", "eintr", "eagain", "short", "zero"]
 ERRNO = {"eio": errno.EIO, "enospc": errno.ENOSPC, "epipe": errno.EPIPE,
          "eagain": errno.EAGAIN, "zero": errno.EIO}
 
 
 def sessions():
-    with open(os.path.join(HERE, "..", "examples", "quarterly", "Data.txt"), "rb") as f:
-        quarterly = f.read()
+    """The complete analysis of the quarterly sample with a forecast, as
+    complete-quarterly.case has it, and a failing load."""
+    with open(os.path.join(HERE, "cases", "complete-quarterly.case"), encoding="latin-1") as f:
+        s = oracle.sections(f.read())
+    quarterly = (s["Data.txt"].encode("latin-1"), s["input"].encode("latin-1"))
     # Two observations, then blanks across the reader's buffer, then one
     # that is no number: the echoes, then the message.
     failing = b"4 8 2 2019\n437.4\n512.1\n" + b" " * 5000 + b"\n48x\n530.2\n"
-    return [("complete analysis of the quarterly sample", quarterly, b"3\ny\n2030\nn\n"),
+    return [("complete analysis of the quarterly sample", *quarterly),
             ("failed load after 5 KB", failing, b"")]
 
 
