@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The console's descriptors on POSIX systems: read(2) on 0 and write(2) on 1
 // and 2; Data.txt through open(2) and read(2), which return what a pipe has
-// as it comes.
+// as it comes. A call interrupted by a signal is made again; a descriptor
+// left non-blocking by the parent that opened it (EAGAIN) is waited for with
+// poll(2), so that nothing is lost and nothing spins.
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "timeseries.h"
@@ -16,26 +19,59 @@ void openstandard() {
       stop("/dev/null", errno);
 }
 
-size_t readinput(char buffer[], size_t size) {
+namespace {
+
+// Whether a failed call on fd may be made again, once fd is ready for
+// events: after a signal, or where fd would have blocked. errno stays the
+// call's where it may not.
+bool again(int fd, short events) {
+  if (errno == EINTR)
+    return true;
+  if (errno != EAGAIN && errno != EWOULDBLOCK)
+    return false;
+  struct pollfd p = {fd, events, 0};
+  int k;
+  while ((k = poll(&p, 1, -1)) < 0 && errno == EINTR) {
+  }
+  if (k < 0)
+    errno = EAGAIN;  // the wait's own failure is no reason the user can act on
+  return k > 0;
+}
+
+// Reads what fd has, at most size bytes: their count, 0 at its end, or -1
+// with errno set.
+ssize_t readsome(int fd, char buffer[], size_t size) {
   ssize_t k;
-  while ((k = read(0, buffer, size)) < 0)
-    if (errno != EINTR)
-      stop("standard input", errno);
+  while ((k = read(fd, buffer, size)) < 0 && again(fd, POLLIN)) {
+  }
+  return k;
+}
+
+}  // namespace
+
+size_t readinput(char buffer[], size_t size) {
+  ssize_t k = readsome(0, buffer, size);
+  if (k < 0)
+    stop("standard input", errno);
   return (size_t)k;
 }
 
 namespace {
 
 // Writes all n bytes to descriptor fd; false, with errno set, when a write
-// fails.
+// fails. A write that takes none of them says no why: it is reported as
+// the device's failure to take them (EIO), which claims no cause, such as
+// a full disk, that the system did not give.
 bool writeall(int fd, const char* text, size_t n) {
   const char* end = text + n;
   while (text < end) {
     ssize_t k = write(fd, text, end - text);
-    if (k < 0 && errno != EINTR)
-      return false;
+    if (k == 0)
+      errno = EIO;
     if (k > 0)
       text += k;
+    else if (k == 0 || !again(fd, POLLOUT))
+      return false;
   }
   return true;
 }
@@ -52,17 +88,22 @@ void writeerror(const char text[], size_t n) { writeall(2, text, n); }
 
 namespace {
 int datafd = -1;
-}
+bool dataended = false;  // its end was read: final, as a C stream's is
+}  // namespace
 
 bool openfile(const char* name) {
-  datafd = open(name, O_RDONLY | O_CLOEXEC);
+  dataended = false;
+  // A named pipe's open waits for a writer, and a signal may cut it short.
+  while ((datafd = open(name, O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+  }
   return datafd >= 0;
 }
 
+// After its end, a pipe's next writer or a terminal's next line is not
+// read as more of the file.
 long readfile(char buffer[], size_t size) {
-  ssize_t k;
-  while ((k = read(datafd, buffer, size)) < 0 && errno == EINTR) {
-  }
+  ssize_t k = dataended ? 0 : readsome(datafd, buffer, size);
+  dataended = k == 0;
   return (long)k;
 }
 

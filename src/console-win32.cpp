@@ -130,7 +130,9 @@ bool put(int fd, const char* text, size_t n) {
     }
     for (const char* p = out; m > 0;) {
       int k = _write(fd, p, (unsigned)m);
-      if (k < 0)
+      if (k == 0)
+        errno = EIO;  // it took nothing and gave no reason, as on POSIX
+      if (k <= 0)
         return false;
       p += k;
       m -= k;

@@ -5,8 +5,10 @@
 # library, cross-built for aarch64 and run under qemu-user, cross-built for
 # Windows with mingw-w64 and run under wine (and its zip), for WebAssembly
 # and run under node (and its web page in headless Chromium), under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a seeded fuzz run of the
-# sanitized program, and two mutants that the suite must reject.
+# AddressSanitizer and UndefinedBehaviorSanitizer (each Linux suite with a
+# failure injected at every call of two sessions, tests/faults.py), a seeded
+# fuzz run of the sanitized program, libFuzzer and the coverage of its
+# corpus, and two mutants that the suite must reject.
 #
 #   tests/run-all.sh            everything (a few minutes)
 #   FUZZ_RUNS=200000 FUZZ_SEED=7 tests/run-all.sh    a longer fuzz run
@@ -155,10 +157,13 @@ fuzzrun=$out/fuzz-run
 rm -rf "$fuzzrun"
 mkdir -p "$fuzzrun/artifacts"
 python3 tests/seeds.py "$fuzzrun/corpus" tests/cases/*.case
-# One job a core, each for FUZZ_SECONDS; each job logs to fuzz-N.log.
+# One job a core, each for FUZZ_SECONDS; each job logs to fuzz-N.log. The
+# longest seed is 64 KiB of console input; the target's own padding makes
+# Data.txt longer still.
 if (cd "$fuzzrun" && "$out/fuzz/tests/fuzz_target" -max_total_time="${FUZZ_SECONDS:-60}" \
-  -timeout=10 -max_len=8192 -jobs="$jobs" -workers="$jobs" -artifact_prefix="$fuzzrun/artifacts/" \
-  -print_final_stats=1 "$fuzzrun/corpus" >/dev/null 2>&1) && [ -z "$(ls "$fuzzrun/artifacts")" ]; then
+  -timeout=10 -max_len=70000 -dict="$root/tests/fuzz.dict" -jobs="$jobs" -workers="$jobs" \
+  -artifact_prefix="$fuzzrun/artifacts/" -print_final_stats=1 "$fuzzrun/corpus" >/dev/null 2>&1) &&
+  [ -z "$(ls "$fuzzrun/artifacts")" ]; then
   cat "$fuzzrun"/fuzz-*.log | awk '/stat::number_of_executed_units/ { runs += $2 }
     /stat::average_exec_per_sec/ { rate += $2 }
     END { printf "%d executions in %d jobs, %d a second\n", runs, '"$jobs"', rate }'
@@ -167,6 +172,12 @@ else
   echo "libFuzzer found a fault; its input is in $fuzzrun/artifacts" >&2
   exit 1
 fi
+# The harness's own failures skip their inputs and are no fault of the
+# program's; they are shown, once each.
+grep -h "^timeseries fuzz target:" "$fuzzrun"/fuzz-*.log | sort -u || true
+
+say "coverage: the fuzz corpus replayed, by file of src/"
+JOBS=$jobs tests/coverage.sh "$fuzzrun/corpus" "$out/coverage"
 
 say "manual page: lint, and its diagnostics against the transcripts"
 python3 tests/manual.py man/timeseries.1 tests/cases/*.case
