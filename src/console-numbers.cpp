@@ -110,7 +110,7 @@ Scaled scalewide(uint32_t m, int e, int k) {
 // value lies in [2^E, 2^(E+1)), so d is floor(E log10 2) or one more (1233 /
 // 4096 is log10 2 closely enough for every float's E). Where 2m * 5^k fits
 // in 64 bits and the power of two divides, k = 5 - d, the scaling takes no
-// limbs; one decade up is then the same product divided by 5 and by 2 more.
+// limbs; one decade up is then 2m * 5^(k-1), shifted one bit more.
 void sixdigits(uint32_t m, int e, uint32_t& N, int& d) {
   int E = e + 23;
   for (uint32_t top = m; top < 0x800000u; top <<= 1)
@@ -122,7 +122,7 @@ void sixdigits(uint32_t m, int e, uint32_t& N, int& d) {
     uint64_t t = 2 * m * five.of[k];
     if ((t >> r) >= 2 * decade) {  // the value is 10^(d+1) or more
       d++;
-      t /= 5;
+      t = 2 * m * five.of[k - 1];
       r++;
     }
     s = {t >> r, (t & ((uint64_t{1} << r) - 1)) != 0};
@@ -142,18 +142,49 @@ void sixdigits(uint32_t m, int e, uint32_t& N, int& d) {
   }
 }
 
-// Writes the `count` digits of N, with a decimal point after the first
-// `whole` of them where more follow; returns the end.
-char* putdigits(char* text, uint32_t N, int count, int whole) {
-  char* end = text + count + (count > whole);
-  char* p = end;
-  for (int i = count; i > whole; i--, N /= 10)
-    *--p = (char)('0' + N % 10);
-  if (count > whole)
-    *--p = '.';
-  for (; p > text; N /= 10)
-    *--p = (char)('0' + N % 10);
-  return end;
+// "00" to "99": a digit pair is copied as two characters, alike in every
+// byte order.
+struct Pairs {
+  char of[200];
+};
+constexpr Pairs digitpairs() {
+  Pairs p = {};
+  for (int i = 0; i < 100; i++) {
+    p.of[2 * i] = (char)('0' + i / 10);
+    p.of[2 * i + 1] = (char)('0' + i % 10);
+  }
+  return p;
+}
+constexpr Pairs pairs = digitpairs();
+
+// The six digits of N, least <= N < decade, two at a time and with no
+// division: N / 10^4 in fixed point, 56 bits of fraction, holds the first
+// pair in its integer part, and each multiplication of the fraction by 100
+// brings up the next. The scale, 2^56 / 10^4 rounded up, is above it by
+// less than 1, so the product is above the exact N / 10^4 * 2^56 by less
+// than N < 2^20, and after the two multiplications by 100 by less than
+// 2^34; an exact fraction of digits lies at least 2^56 / 10^4 (above 2^42)
+// below the next whole pair, so every pair comes out exact.
+void digitsof(uint32_t N, char six[6]) {
+  constexpr int point = 56;
+  constexpr uint64_t scale = (uint64_t{1} << point) / 10000 + 1;
+  constexpr uint64_t fraction = (uint64_t{1} << point) - 1;
+  uint64_t f = N * scale;
+  memcpy(six, pairs.of + 2 * (f >> point), 2);
+  f = (f & fraction) * 100;
+  memcpy(six + 2, pairs.of + 2 * (f >> point), 2);
+  f = (f & fraction) * 100;
+  memcpy(six + 4, pairs.of + 2 * (f >> point), 2);
+}
+
+// Writes the digits with a decimal point after the first `whole` of them,
+// 0 < whole < 6, in copies of a fixed length: the point and the five digits
+// after it, of which those beyond the last significant one are overwritten
+// or left beyond the end. Takes at most 11 characters.
+void putpoint(char* text, const char digits[10], int whole) {
+  memcpy(text, digits, 6);
+  text[whole] = '.';
+  memcpy(text + whole + 1, digits + whole, 5);
 }
 
 char* spell(char* text, const char* word) {
@@ -181,26 +212,30 @@ char* writefloat(char* text, float f) {
   else
     m |= 0x800000u;
   sixdigits(m, (int)exponent - 150, N, d);
+  // The six digits, and zeros after them for the copies of fixed length.
+  char digits[10] = {0, 0, 0, 0, 0, 0, '0', '0', '0', '0'};
+  digitsof(N, digits);
   int count = 6;  // the general format drops the trailing zeros
-  for (; N % 10 == 0; N /= 10)
-    count--;
+  while (digits[count - 1] == '0')
+    count--;               // the first digit is not 0
   if (d < -4 || d >= 6) {  // scientific: d.ddddde+dd
-    text = putdigits(text, N, count, 1);
-    *text++ = 'e';
-    *text++ = d < 0 ? '-' : '+';
-    uint32_t a = d < 0 ? -d : d;
-    *text++ = (char)('0' + a / 10);
-    *text++ = (char)('0' + a % 10);
-    return text;
+    putpoint(text, digits, 1);
+    text += count > 1 ? count + 1 : 1;
+    text[0] = 'e';
+    text[1] = d < 0 ? '-' : '+';
+    memcpy(text + 2, pairs.of + 2 * (d < 0 ? -d : d), 2);
+    return text + 4;
   }
   if (d < 0) {  // fixed, below 1: 0.000ddd
-    text = spell(text, "0.");
-    for (int zeros = -d - 1; zeros > 0; zeros--)
-      *text++ = '0';
-    return putdigits(text, N, count, count);
+    memcpy(text, "0.000", 5);
+    memcpy(text + 1 - d, digits, 6);
+    return text + 1 - d + count;
   }
-  text = putdigits(text, N, count, d + 1);
-  for (int zeros = d + 1 - count; zeros > 0; zeros--)
-    *text++ = '0';
-  return text;
+  int whole = d + 1;  // whole digits, the trailing zeros among them
+  if (count <= whole) {
+    memcpy(text, digits, 6);
+    return text + whole;
+  }
+  putpoint(text, digits, whole);
+  return text + count + 1;
 }

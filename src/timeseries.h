@@ -109,7 +109,7 @@ void writeerror(const char text[], size_t n);
 // Writes f as std::to_chars(text, end, (double)f, std::chars_format::general,
 // 6) does, for every float: zeros, subnormals, infinities and NaNs ("nan",
 // "-nan" by the sign bit) included; returns the end of the text, at most 12
-// characters (console-numbers.cpp).
+// characters, and writes nothing beyond the first 12 (console-numbers.cpp).
 char* writefloat(char* text, float f);
 
 // The console input's buffer: text[next, end) is read and not yet taken;
