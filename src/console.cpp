@@ -53,13 +53,21 @@ const bool nanflipped = invalidnan();
 
 }  // namespace
 
+// A text is copied whole where it fits, else in the pieces that fill the
+// buffer, each full buffer written as it fills.
 void put(Stream s, const char* text) {
   Line& line = lines[s];
-  for (; *text; text++) {
-    if (line.n >= linebuffer)
-      spill(line);
-    line.text[line.n++] = *text;
+  size_t n = strlen(text);
+  while (line.n + n > linebuffer) {
+    size_t room = linebuffer - line.n;
+    memcpy(line.text + line.n, text, room);
+    line.n = linebuffer;
+    text += room;
+    n -= room;
+    spill(line);
   }
+  memcpy(line.text + line.n, text, n);
+  line.n += n;
 }
 
 void put(Stream s, int v) {
