@@ -34,9 +34,12 @@ bool load(FILE* f, int& period, int& count, int& years, float times[], float val
 bool readnumber(const char text[], float& v);
 
 // The nearest float to digits * 10^exponent10, ties to even, where digits
-// are count significant decimal digits (at most 128, the first not 0),
-// worked out exactly in integers (decimal.cpp).
+// are count significant decimal digits (at most 128, the first not 0)
+// (decimal.cpp): by one float operation where the digits and the power of
+// ten are floats exactly, else by exactfloat, worked out exactly in
+// integers.
 float nearestfloat(const char digits[], int count, int exponent10);
+float exactfloat(const char digits[], int count, int exponent10);
 
 // Fits against coded time X (trendmodels.cpp). Coefficients go to coef,
 // fitted values to F.
