@@ -2,11 +2,12 @@
 # SPDX-License-Identifier: MIT
 # Builds and runs every test: the suite under gcc and clang at -O0, -O2 and
 # -O3 (and for x86-64-v3 where the CPU has FMA), with clang and LLVM's C++
-# library, cross-built for aarch64 and run under qemu-user, cross-built for
-# Windows with mingw-w64 and run under wine (and its zip), for WebAssembly
-# and run under node (and its web page in headless Chromium), under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a seeded fuzz run of the
-# sanitized program, and two mutants that the suite must reject.
+# library, cross-built for aarch64 and for s390x (big-endian) and run under
+# qemu-user, cross-built for Windows with mingw-w64 and run under wine (and
+# its zip), for WebAssembly and run under node (and its web page in
+# headless Chromium), under AddressSanitizer and UndefinedBehaviorSanitizer,
+# a seeded fuzz run of the sanitized program, and two mutants that the suite
+# must reject.
 #
 #   tests/run-all.sh            everything (a few minutes)
 #   FUZZ_RUNS=200000 FUZZ_SEED=7 tests/run-all.sh    a longer fuzz run
@@ -80,6 +81,10 @@ suite libcxx
 say "suite: aarch64 under qemu-user"
 preset aarch64
 suite aarch64
+
+say "suite: s390x (big-endian) under qemu-user"
+preset s390x
+suite s390x
 
 # The Windows leg, in a subshell of its own: wine gets a prefix in a scratch
 # directory, no display and one wineserver for the leg, and the trap ends
