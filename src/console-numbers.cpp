@@ -115,7 +115,7 @@ void sixdigits(uint32_t m, int e, uint32_t& N, int& d) {
   int E = e + 23;
   for (uint32_t top = m; top < 0x800000u; top <<= 1)
     E--;  // a subnormal's m has fewer bits
-  d = (E + 4096) * 1233 / 4096 - 1233;
+  d = ((E + 4096) * 1233 >> 12) - 1233;  // E + 4096 > 0
   int k = 5 - d, r = -(e + k);
   Scaled s;
   if (k >= 1 && k <= 16 && r > 0 && r < 60) {
@@ -157,34 +157,58 @@ constexpr Pairs digitpairs() {
 }
 constexpr Pairs pairs = digitpairs();
 
-// The six digits of N, least <= N < decade, two at a time and with no
-// division: N / 10^4 in fixed point, 56 bits of fraction, holds the first
-// pair in its integer part, and each multiplication of the fraction by 100
-// brings up the next. The scale, 2^56 / 10^4 rounded up, is above it by
-// less than 1, so the product is above the exact N / 10^4 * 2^56 by less
-// than N < 2^20, and after the two multiplications by 100 by less than
-// 2^34; an exact fraction of digits lies at least 2^56 / 10^4 (above 2^42)
-// below the next whole pair, so every pair comes out exact.
-void digitsof(uint32_t N, char six[6]) {
+// The six digits of N as three pairs, each 0 to 99, the first 10 or more.
+struct Digits {
+  uint32_t first, second, third;
+  int count;  // of the six, those left when the trailing zeros go
+};
+
+// The pairs of N, least <= N < decade, with no division: N / 10^4 in fixed
+// point, 56 bits of fraction, holds the first pair in its integer part, and
+// each multiplication of the fraction by 100 brings up the next. The scale,
+// 2^56 / 10^4 rounded up, is above it by less than 1, so the product is
+// above the exact N / 10^4 * 2^56 by less than N < 2^20, and after the two
+// multiplications by 100 by less than 2^34; an exact fraction of digits
+// lies at least 2^56 / 10^4 (above 2^42) below the next whole pair, so
+// every pair comes out exact.
+Digits digitsof(uint32_t N) {
   constexpr int point = 56;
   constexpr uint64_t scale = (uint64_t{1} << point) / 10000 + 1;
   constexpr uint64_t fraction = (uint64_t{1} << point) - 1;
+  Digits g;
   uint64_t f = N * scale;
-  memcpy(six, pairs.of + 2 * (f >> point), 2);
+  g.first = (uint32_t)(f >> point);
   f = (f & fraction) * 100;
-  memcpy(six + 2, pairs.of + 2 * (f >> point), 2);
+  g.second = (uint32_t)(f >> point);
   f = (f & fraction) * 100;
-  memcpy(six + 4, pairs.of + 2 * (f >> point), 2);
+  g.third = (uint32_t)(f >> point);
+  // The last pair that is not 00, and whether it ends in a 0.
+  uint32_t last = g.third ? g.third : g.second ? g.second : g.first;
+  g.count = (g.third ? 6 : g.second ? 4 : 2) - (pairs.of[2 * last + 1] == '0');
+  return g;
 }
 
-// Writes the digits with a decimal point after the first `whole` of them,
-// 0 < whole < 6, in copies of a fixed length: the point and the five digits
-// after it, of which those beyond the last significant one are overwritten
-// or left beyond the end. Takes at most 11 characters.
-void putpoint(char* text, const char digits[10], int whole) {
-  memcpy(text, digits, 6);
+void putpair(char* text, uint32_t pair) { memcpy(text, pairs.of + 2 * pair, 2); }
+
+// Writes the six digits.
+void putsix(char* text, const Digits& g) {
+  putpair(text, g.first);
+  putpair(text + 2, g.second);
+  putpair(text + 4, g.third);
+}
+
+// Writes the six digits with a decimal point after the first `whole` of
+// them, 0 < whole < 6, in seven characters: all six one place on, then the
+// pairs before the point in their places again, then the point over the
+// digit that the last of those put in its place.
+void putpoint(char* text, const Digits& g, int whole) {
+  putsix(text + 1, g);
+  putpair(text, g.first);
+  if (whole > 2)
+    putpair(text + 2, g.second);
+  if (whole > 4)
+    putpair(text + 4, g.third);
   text[whole] = '.';
-  memcpy(text + whole + 1, digits + whole, 5);
 }
 
 char* spell(char* text, const char* word) {
@@ -212,30 +236,25 @@ char* writefloat(char* text, float f) {
   else
     m |= 0x800000u;
   sixdigits(m, (int)exponent - 150, N, d);
-  // The six digits, and zeros after them for the copies of fixed length.
-  char digits[10] = {0, 0, 0, 0, 0, 0, '0', '0', '0', '0'};
-  digitsof(N, digits);
-  int count = 6;  // the general format drops the trailing zeros
-  while (digits[count - 1] == '0')
-    count--;               // the first digit is not 0
+  Digits g = digitsof(N);
   if (d < -4 || d >= 6) {  // scientific: d.ddddde+dd
-    putpoint(text, digits, 1);
-    text += count > 1 ? count + 1 : 1;
+    putpoint(text, g, 1);
+    text += g.count > 1 ? g.count + 1 : 1;
     text[0] = 'e';
     text[1] = d < 0 ? '-' : '+';
-    memcpy(text + 2, pairs.of + 2 * (d < 0 ? -d : d), 2);
+    putpair(text + 2, (uint32_t)(d < 0 ? -d : d));
     return text + 4;
   }
   if (d < 0) {  // fixed, below 1: 0.000ddd
     memcpy(text, "0.000", 5);
-    memcpy(text + 1 - d, digits, 6);
-    return text + 1 - d + count;
+    putsix(text + 1 - d, g);
+    return text + 1 - d + g.count;
   }
-  int whole = d + 1;  // whole digits, the trailing zeros among them
-  if (count <= whole) {
-    memcpy(text, digits, 6);
+  int whole = d + 1;
+  if (g.count <= whole) {  // the trailing zeros are whole digits
+    putsix(text, g);
     return text + whole;
   }
-  putpoint(text, digits, whole);
-  return text + count + 1;
+  putpoint(text, g, whole);
+  return text + g.count + 1;
 }
