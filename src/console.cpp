@@ -90,15 +90,18 @@ void put(Stream s, float v) {
     spill(line);
 }
 
-// The line, emptied first: a failed write ends the run.
+// The line, emptied first: a failed write ends the run. Where the text has
+// filled the buffer, the buffer leaves first and the line end alone after.
 void endline(Stream s) {
   Line& line = lines[s];
-  line.text[line.n++] = '\n';
-  if (line.n > linebuffer)
-    spill(line);
   size_t n = line.n;
   line.n = 0;
-  line.write(line.text, n);
+  if (n == linebuffer) {
+    line.write(line.text, linebuffer);
+    n = 0;
+  }
+  line.text[n] = '\n';
+  line.write(line.text, n + 1);
 }
 
 void openconsole() { openstandard(); }
