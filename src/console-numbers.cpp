@@ -105,43 +105,6 @@ Scaled scalewide(uint32_t m, int e, int k) {
   return {(uint64_t)w.limb[1] << 32 | w.limb[0], sticky};
 }
 
-// The six digits N, least <= N < decade, and the decimal exponent d of the
-// value N * 10^(d - 5) nearest to m * 2^e, m > 0, ties to an even N. The
-// value lies in [2^E, 2^(E+1)), so d is floor(E log10 2) or one more (1233 /
-// 4096 is log10 2 closely enough for every float's E). Where 2m * 5^k fits
-// in 64 bits and the power of two divides, k = 5 - d, the scaling takes no
-// limbs; one decade up is then 2m * 5^(k-1), shifted one bit more.
-void sixdigits(uint32_t m, int e, uint32_t& N, int& d) {
-  int E = e + 23;
-  for (uint32_t top = m; top < 0x800000u; top <<= 1)
-    E--;  // a subnormal's m has fewer bits
-  d = ((E + 4096) * 1233 >> 12) - 1233;  // E + 4096 > 0
-  int k = 5 - d, r = -(e + k);
-  Scaled s;
-  if (k >= 1 && k <= 16 && r > 0 && r < 60) {
-    uint64_t t = 2 * m * five.of[k];
-    if ((t >> r) >= 2 * decade) {  // the value is 10^(d+1) or more
-      d++;
-      t = 2 * m * five.of[k - 1];
-      r++;
-    }
-    s = {t >> r, (t & ((uint64_t{1} << r) - 1)) != 0};
-  } else {
-    s = scalewide(m, e, k);
-    if (s.twice >= 2 * decade) {
-      d++;
-      s = scalewide(m, e, k - 1);
-    }
-  }
-  N = (uint32_t)(s.twice >> 1);
-  if ((s.twice & 1) && (s.sticky || (N & 1)))
-    N++;
-  if (N == decade) {  // 999999.5 rounds up into the next decade
-    N = least;
-    d++;
-  }
-}
-
 // "00" to "99": a digit pair is copied as two characters, alike in every
 // byte order.
 struct Pairs {
@@ -217,25 +180,21 @@ char* spell(char* text, const char* word) {
   return text;
 }
 
-}  // namespace
+// Rounds twice the scaled value to the six digits N, least <= N < decade,
+// half to even; 999999.5 rounds up into the next decade, d.
+uint32_t roundsix(Scaled s, int& d) {
+  uint32_t N = (uint32_t)(s.twice >> 1);
+  if ((s.twice & 1) && (s.sticky || (N & 1)))
+    N++;
+  if (N == decade) {
+    N = least;
+    d++;
+  }
+  return N;
+}
 
-char* writefloat(char* text, float f) {
-  uint32_t b;
-  memcpy(&b, &f, sizeof b);
-  if (b & 0x80000000u)
-    *text++ = '-';
-  uint32_t exponent = (b >> 23) & 0xff, m = b & 0x7fffff;
-  if (exponent == 0xff)
-    return spell(text, m ? "nan" : "inf");
-  if (exponent == 0 && m == 0)
-    return spell(text, "0");
-  uint32_t N;
-  int d;
-  if (exponent == 0)
-    exponent = 1;  // a subnormal: m * 2^-149, without the leading 1
-  else
-    m |= 0x800000u;
-  sixdigits(m, (int)exponent - 150, N, d);
+// Writes N * 10^(d - 5) in the general format.
+char* putgeneral(char* text, uint32_t N, int d) {
   Digits g = digitsof(N);
   if (d < -4 || d >= 6) {  // scientific: d.ddddde+dd
     putpoint(text, g, 1);
@@ -257,4 +216,57 @@ char* writefloat(char* text, float f) {
   }
   putpoint(text, g, whole);
   return text + g.count + 1;
+}
+
+// Writes m * 2^e, m > 0, whose decimal exponent is d or d + 1, where the
+// scaling takes limbs: below 1e-11, from 1e6 up, and subnormals. Apart
+// from writefloat's common path (never inlined there), which then saves no
+// registers.
+[[gnu::noinline]] char* writewide(char* text, uint32_t m, int e, int d) {
+  int k = 5 - d;
+  Scaled s = scalewide(m, e, k);
+  if (s.twice >= 2 * decade) {  // the value is 10^(d+1) or more
+    d++;
+    s = scalewide(m, e, k - 1);
+  }
+  uint32_t N = roundsix(s, d);
+  return putgeneral(text, N, d);
+}
+
+}  // namespace
+
+char* writefloat(char* text, float f) {
+  uint32_t b;
+  memcpy(&b, &f, sizeof b);
+  if (b & 0x80000000u)
+    *text++ = '-';
+  uint32_t exponent = (b >> 23) & 0xff, m = b & 0x7fffff;
+  if (exponent == 0xff)
+    return spell(text, m ? "nan" : "inf");
+  if (exponent == 0 && m == 0)
+    return spell(text, "0");
+  if (exponent == 0)
+    exponent = 1;  // a subnormal: m * 2^-149, without the leading 1
+  else
+    m |= 0x800000u;
+  // The value m * 2^e lies in [2^E, 2^(E+1)), so its decimal exponent d is
+  // floor(E log10 2) or one more (1233 / 4096 is log10 2 closely enough for
+  // every float's E). Its six digits are m * 2^e * 10^k, k = 5 - d, rounded:
+  // where 2m * 5^k fits in 64 bits and the power of two divides, in one
+  // product, and one decade up 2m * 5^(k-1), shifted one bit more.
+  int e = (int)exponent - 150, E = e + 23;
+  for (uint32_t top = m; top < 0x800000u; top <<= 1)
+    E--;                                     // a subnormal's m has fewer bits
+  int d = ((E + 4096) * 1233 >> 12) - 1233;  // E + 4096 > 0
+  int k = 5 - d, r = -(e + k);
+  if (k < 1 || k > 16 || r <= 0 || r >= 60)
+    return writewide(text, m, e, d);
+  uint64_t t = 2 * m * five.of[k];
+  if ((t >> r) >= 2 * decade) {  // the value is 10^(d+1) or more
+    d++;
+    t = 2 * m * five.of[k - 1];
+    r++;
+  }
+  uint32_t N = roundsix({t >> r, (t & ((uint64_t{1} << r) - 1)) != 0}, d);
+  return putgeneral(text, N, d);
 }

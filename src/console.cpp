@@ -31,7 +31,10 @@ struct Line {
   void (*write)(const char text[], size_t n);
 };
 
-Line lines[] = {{{}, 0, writeoutput}, {{}, 0, writeerror}};
+Line outputline = {{}, 0, writeoutput}, errorline = {{}, 0, writeerror};
+
+// The line of a stream, by the stream's number: one load.
+Line* const lines[] = {&outputline, &errorline};
 
 // Writes the first piece of a line that has filled the buffer, and keeps the
 // rest.
@@ -56,7 +59,7 @@ const bool nanflipped = invalidnan();
 // A text is copied whole where it fits, else in the pieces that fill the
 // buffer, each full buffer written as it fills.
 void put(Stream s, const char* text) {
-  Line& line = lines[s];
+  Line& line = *lines[s];
   size_t n = strlen(text);
   while (line.n + n > linebuffer) {
     size_t room = linebuffer - line.n;
@@ -84,7 +87,7 @@ void put(Stream s, int v) {
 }
 
 void put(Stream s, float v) {
-  Line& line = lines[s];
+  Line& line = *lines[s];
   line.n = writefloat(line.text + line.n, nansign(v)) - line.text;
   if (line.n > linebuffer)
     spill(line);
@@ -93,7 +96,7 @@ void put(Stream s, float v) {
 // The line, emptied first: a failed write ends the run. Where the text has
 // filled the buffer, the buffer leaves first and the line end alone after.
 void endline(Stream s) {
-  Line& line = lines[s];
+  Line& line = *lines[s];
   size_t n = line.n;
   line.n = 0;
   if (n == linebuffer) {
