@@ -3,7 +3,9 @@
 // in integers: the float's value m * 2^e scaled by a power of ten and
 // rounded half to even, as a correctly rounding conversion does. The common
 // magnitudes, from 1e-11 up to 1e6, take 64 bits; the others, subnormals and
-// the largest floats included, a few 32-bit limbs.
+// the largest floats included, a few 32-bit limbs. The six digits come in
+// pairs from one fixed-point product, a multiplication a pair after the
+// first, and are copied as characters, alike in every byte order.
 #include <stdint.h>
 #include <string.h>
 
@@ -218,12 +220,20 @@ char* putgeneral(char* text, uint32_t N, int d) {
   return text + g.count + 1;
 }
 
-// Writes m * 2^e, m > 0, whose decimal exponent is d or d + 1, where the
-// scaling takes limbs: below 1e-11, from 1e6 up, and subnormals. Apart
-// from writefloat's common path (never inlined there), which then saves no
-// registers.
-[[gnu::noinline]] char* writewide(char* text, uint32_t m, int e, int d) {
-  int k = 5 - d;
+// The value m * 2^e, m > 0, lies in [2^E, 2^(E+1)), so its decimal exponent
+// d is floor(E log10 2) or one more (1233 / 4096 is log10 2 closely enough
+// for every float's E). Its six digits are m * 2^e * 10^k, k = 5 - d,
+// rounded; one decade up they are m * 2^e * 10^(k-1).
+int decimalexponent(int E) { return ((E + 4096) * 1233 >> 12) - 1233; }  // E + 4096 > 0
+
+// Writes m * 2^e, m > 0, where the scaling takes limbs: below 1e-11, from
+// 1e6 up, and subnormals (m of fewer bits). Apart from writefloat's common
+// path (never inlined there), which then saves no registers.
+[[gnu::noinline]] char* writewide(char* text, uint32_t m, int e) {
+  int E = e + 23;
+  for (uint32_t top = m; top < 0x800000u; top <<= 1)
+    E--;
+  int d = decimalexponent(E), k = 5 - d;
   Scaled s = scalewide(m, e, k);
   if (s.twice >= 2 * decade) {  // the value is 10^(d+1) or more
     d++;
@@ -243,24 +253,16 @@ char* writefloat(char* text, float f) {
   uint32_t exponent = (b >> 23) & 0xff, m = b & 0x7fffff;
   if (exponent == 0xff)
     return spell(text, m ? "nan" : "inf");
-  if (exponent == 0 && m == 0)
-    return spell(text, "0");
-  if (exponent == 0)
-    exponent = 1;  // a subnormal: m * 2^-149, without the leading 1
-  else
-    m |= 0x800000u;
-  // The value m * 2^e lies in [2^E, 2^(E+1)), so its decimal exponent d is
-  // floor(E log10 2) or one more (1233 / 4096 is log10 2 closely enough for
-  // every float's E). Its six digits are m * 2^e * 10^k, k = 5 - d, rounded:
-  // where 2m * 5^k fits in 64 bits and the power of two divides, in one
-  // product, and one decade up 2m * 5^(k-1), shifted one bit more.
-  int e = (int)exponent - 150, E = e + 23;
-  for (uint32_t top = m; top < 0x800000u; top <<= 1)
-    E--;                                     // a subnormal's m has fewer bits
-  int d = ((E + 4096) * 1233 >> 12) - 1233;  // E + 4096 > 0
+  if (exponent == 0)  // zero, or a subnormal: m * 2^-149, without the leading 1
+    return m ? writewide(text, m, -149) : spell(text, "0");
+  m |= 0x800000u;
+  // Where 2m * 5^k fits in 64 bits and the power of two divides, the
+  // scaling is one product, and one decade up 2m * 5^(k-1), shifted one bit
+  // more.
+  int e = (int)exponent - 150, d = decimalexponent(e + 23);
   int k = 5 - d, r = -(e + k);
   if (k < 1 || k > 16 || r <= 0 || r >= 60)
-    return writewide(text, m, e, d);
+    return writewide(text, m, e);
   uint64_t t = 2 * m * five.of[k];
   if ((t >> r) >= 2 * decade) {  // the value is 10^(d+1) or more
     d++;
