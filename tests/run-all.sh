@@ -11,6 +11,9 @@
 #
 #   tests/run-all.sh            everything (a few minutes)
 #   FUZZ_RUNS=200000 FUZZ_SEED=7 tests/run-all.sh    a longer fuzz run
+#   ALL_INPUTS=1 tests/run-all.sh   nearestfloat's one-operation path and
+#                                   writefloat on every input (the suites
+#                                   run them on a sample)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -63,6 +66,12 @@ for cxx in g++ clang++; do
     suite "$cxx-v3"
   fi
 done
+
+if [ -n "${ALL_INPUTS:-}" ]; then
+  say "every input: nearestfloat's one-operation path, writefloat"
+  "$out/g++-Release/bench/nearestfloat-all"
+  "$out/g++-Release/bench/writefloat-all"
+fi
 
 # preset NAME [build args...]: configures and builds the leg of
 # CMakePresets.json into $out/NAME; "cmake --preset NAME && cmake --build
@@ -165,12 +174,20 @@ python3 tests/manual-render.py man/timeseries.1 "$out/g++-Release/timeseries"
 say "install, and the Debian package"
 tests/install.sh "$out/g++-Release"
 
-say "output cost: the work at most 0.17 times printf's, the whole run at most its, the page module"
-bench/instructions.sh "$out/g++-Release/timeseries" | tee "$out/instructions.log"
+say "output cost: the work at most 0.12 times printf's and the whole run 0.35, g++ and clang; the page module"
+# Both gates run and print before either fails the test command.
+page_limit=40000  # bytes of the page module gzipped (-9)
+gate=0
+bench/instructions.sh "$out/g++-Release/timeseries" "$out/clang++-Release/timeseries" |
+  tee "$out/instructions.log" || gate=1
 page=$out/wasm/web/timeseries-page.js
-echo "page module: $(wc -c <"$page") bytes, $(gzip -9c "$page" | wc -c) gzipped"
-awk '/^ratio/ { exit !($2 <= 0.17) }' "$out/instructions.log"
-awk '/^whole [0-9]/ { exit !($2 <= $3) }' "$out/instructions.log"
+gzipped=$(gzip -9c "$page" | wc -c)
+echo "page module: $(wc -c <"$page") bytes, $gzipped gzipped (at most $page_limit)"
+[ "$gzipped" -le $page_limit ] || {
+  echo "the page module is above $page_limit bytes gzipped" >&2
+  gate=1
+}
+[ $gate = 0 ]
 
 # A mutant: a copy of the sources changed by a sed expression, which the
 # suite must fail on.
