@@ -114,7 +114,7 @@ void resetconsole() {
   input.ended = input.failed = false;
 }
 
-float nansign(float v) { return isnan(v) && nanflipped ? -v : v; }
+float nansign(float v) { return nanflipped && isnan(v) ? -v : v; }
 
 namespace {
 
