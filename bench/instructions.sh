@@ -22,12 +22,13 @@
 set -euo pipefail
 work_limit=0.12
 whole_limit=0.35
-cd "$(dirname "$0")/.."
-[ $# -gt 0 ] || set -- build-tests/g++-Release/timeseries build-tests/clang++-Release/timeseries
+root=$(dirname "$0")/..
+[ $# -gt 0 ] || set -- "$root/build-tests/g++-Release/timeseries" "$root/build-tests/clang++-Release/timeseries"
 programs=()
 for program in "$@"; do
   programs+=("$(realpath "$program")")
 done
+cd "$root"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cc -O2 -o "$work/reference" bench/reference.c
