@@ -4,11 +4,13 @@
 // ("nan" or "-nan" by the sign bit, as GNU's library spells them) included,
 // on a thread a core: prints how many it declined and how many it
 // wrote otherwise than std::to_chars does (the first few of each), and fails
-// unless both are none. Minutes on a few cores; not run by the tests.
+// unless both are none. Minutes on a few cores. With STRIDE, only every
+// STRIDE-th pattern from 0: the test's sample.
 //
-//     build/bench/writefloat-all
+//     build/bench/writefloat-all [STRIDE]
 #include <math.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -25,11 +27,12 @@ namespace {
 
 std::atomic<uint64_t> declined{0}, differing{0};
 
-void compare(uint64_t first, uint64_t last) {
+// The patterns i * stride for i in [first, last).
+void compare(uint64_t first, uint64_t last, uint64_t stride) {
   uint64_t refused = 0, wrong = 0;
   char ours[32], theirs[32];
-  for (uint64_t b = first; b < last; b++) {
-    uint32_t bits = (uint32_t)b;
+  for (uint64_t i = first; i < last; i++) {
+    uint32_t bits = (uint32_t)(i * stride);
     float f;
     memcpy(&f, &bits, sizeof f);
     char* end = writefloat(ours, f);
@@ -54,13 +57,18 @@ void compare(uint64_t first, uint64_t last) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  uint64_t stride = argc > 1 ? strtoull(argv[1], nullptr, 10) : 1;
+  if (argc > 2 || stride == 0) {
+    fprintf(stderr, "usage: writefloat-all [STRIDE]\n");
+    return 2;
+  }
   auto start = std::chrono::steady_clock::now();
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  const uint64_t all = uint64_t{1} << 32;
+  const uint64_t all = ((uint64_t{1} << 32) + stride - 1) / stride;
   std::vector<std::thread> pool;
   for (unsigned i = 0; i < threads; i++)
-    pool.emplace_back(compare, all * i / threads, all * (i + 1) / threads);
+    pool.emplace_back(compare, all * i / threads, all * (i + 1) / threads, stride);
   for (auto& t : pool)
     t.join();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -3,7 +3,9 @@
 // in integers: the float's value m * 2^e scaled by a power of ten and
 // rounded half to even, as a correctly rounding conversion does. The common
 // magnitudes, from 1e-11 up to 1e6, take 64 bits; the others, subnormals and
-// the largest floats included, a few 32-bit limbs.
+// the largest floats included, a few 32-bit limbs. The six digits come in
+// pairs from one fixed-point product, a multiplication a pair after the
+// first, and are copied as characters, alike in every byte order.
 #include <stdint.h>
 #include <string.h>
 
@@ -105,61 +107,140 @@ Scaled scalewide(uint32_t m, int e, int k) {
   return {(uint64_t)w.limb[1] << 32 | w.limb[0], sticky};
 }
 
-// The six digits N, least <= N < decade, and the decimal exponent d of the
-// value N * 10^(d - 5) nearest to m * 2^e, m > 0, ties to an even N. The
-// value lies in [2^E, 2^(E+1)), so d is floor(E log10 2) or one more (1233 /
-// 4096 is log10 2 closely enough for every float's E). Where 2m * 5^k fits
-// in 64 bits and the power of two divides, k = 5 - d, the scaling takes no
-// limbs; one decade up is then the same product divided by 5 and by 2 more.
-void sixdigits(uint32_t m, int e, uint32_t& N, int& d) {
-  int E = e + 23;
-  for (uint32_t top = m; top < 0x800000u; top <<= 1)
-    E--;  // a subnormal's m has fewer bits
-  d = (E + 4096) * 1233 / 4096 - 1233;
-  int k = 5 - d, r = -(e + k);
-  Scaled s;
-  if (k >= 1 && k <= 16 && r > 0 && r < 60) {
-    uint64_t t = 2 * m * five.of[k];
-    if ((t >> r) >= 2 * decade) {  // the value is 10^(d+1) or more
-      d++;
-      t /= 5;
-      r++;
-    }
-    s = {t >> r, (t & ((uint64_t{1} << r) - 1)) != 0};
-  } else {
-    s = scalewide(m, e, k);
-    if (s.twice >= 2 * decade) {
-      d++;
-      s = scalewide(m, e, k - 1);
-    }
+// "00" to "99": a digit pair is copied as two characters, alike in every
+// byte order.
+struct Pairs {
+  char of[200];
+};
+constexpr Pairs digitpairs() {
+  Pairs p = {};
+  for (int i = 0; i < 100; i++) {
+    p.of[2 * i] = (char)('0' + i / 10);
+    p.of[2 * i + 1] = (char)('0' + i % 10);
   }
-  N = (uint32_t)(s.twice >> 1);
-  if ((s.twice & 1) && (s.sticky || (N & 1)))
-    N++;
-  if (N == decade) {  // 999999.5 rounds up into the next decade
-    N = least;
-    d++;
-  }
+  return p;
+}
+constexpr Pairs pairs = digitpairs();
+
+// The six digits of N as three pairs, each 0 to 99, the first 10 or more.
+struct Digits {
+  uint32_t first, second, third;
+  int count;  // of the six, those left when the trailing zeros go
+};
+
+// The pairs of N, least <= N < decade, with no division: N / 10^4 in fixed
+// point, 56 bits of fraction, holds the first pair in its integer part, and
+// each multiplication of the fraction by 100 brings up the next. The scale,
+// 2^56 / 10^4 rounded up, is above it by less than 1, so the product is
+// above the exact N / 10^4 * 2^56 by less than N < 2^20, and after the two
+// multiplications by 100 by less than 2^34; an exact fraction of digits
+// lies at least 2^56 / 10^4 (above 2^42) below the next whole pair, so
+// every pair comes out exact.
+Digits digitsof(uint32_t N) {
+  constexpr int point = 56;
+  constexpr uint64_t scale = (uint64_t{1} << point) / 10000 + 1;
+  constexpr uint64_t fraction = (uint64_t{1} << point) - 1;
+  Digits g;
+  uint64_t f = N * scale;
+  g.first = (uint32_t)(f >> point);
+  f = (f & fraction) * 100;
+  g.second = (uint32_t)(f >> point);
+  f = (f & fraction) * 100;
+  g.third = (uint32_t)(f >> point);
+  // The last pair that is not 00, and whether it ends in a 0.
+  uint32_t last = g.third ? g.third : g.second ? g.second : g.first;
+  g.count = (g.third ? 6 : g.second ? 4 : 2) - (pairs.of[2 * last + 1] == '0');
+  return g;
 }
 
-// Writes the `count` digits of N, with a decimal point after the first
-// `whole` of them where more follow; returns the end.
-char* putdigits(char* text, uint32_t N, int count, int whole) {
-  char* end = text + count + (count > whole);
-  char* p = end;
-  for (int i = count; i > whole; i--, N /= 10)
-    *--p = (char)('0' + N % 10);
-  if (count > whole)
-    *--p = '.';
-  for (; p > text; N /= 10)
-    *--p = (char)('0' + N % 10);
-  return end;
+void putpair(char* text, uint32_t pair) { memcpy(text, pairs.of + 2 * pair, 2); }
+
+// Writes the six digits.
+void putsix(char* text, const Digits& g) {
+  putpair(text, g.first);
+  putpair(text + 2, g.second);
+  putpair(text + 4, g.third);
+}
+
+// Writes the six digits with a decimal point after the first `whole` of
+// them, 0 < whole < 6, in seven characters: all six one place on, then the
+// pairs before the point in their places again, then the point over the
+// digit that the last of those put in its place.
+void putpoint(char* text, const Digits& g, int whole) {
+  putsix(text + 1, g);
+  putpair(text, g.first);
+  if (whole > 2)
+    putpair(text + 2, g.second);
+  if (whole > 4)
+    putpair(text + 4, g.third);
+  text[whole] = '.';
 }
 
 char* spell(char* text, const char* word) {
   while (*word)
     *text++ = *word++;
   return text;
+}
+
+// Rounds twice the scaled value to the six digits N, least <= N < decade,
+// half to even; 999999.5 rounds up into the next decade, d.
+uint32_t roundsix(Scaled s, int& d) {
+  uint32_t N = (uint32_t)(s.twice >> 1);
+  if ((s.twice & 1) && (s.sticky || (N & 1)))
+    N++;
+  if (N == decade) {
+    N = least;
+    d++;
+  }
+  return N;
+}
+
+// Writes N * 10^(d - 5) in the general format.
+char* putgeneral(char* text, uint32_t N, int d) {
+  Digits g = digitsof(N);
+  if (d < -4 || d >= 6) {  // scientific: d.ddddde+dd
+    putpoint(text, g, 1);
+    text += g.count > 1 ? g.count + 1 : 1;
+    text[0] = 'e';
+    text[1] = d < 0 ? '-' : '+';
+    putpair(text + 2, (uint32_t)(d < 0 ? -d : d));
+    return text + 4;
+  }
+  if (d < 0) {  // fixed, below 1: 0.000ddd
+    memcpy(text, "0.000", 5);
+    putsix(text + 1 - d, g);
+    return text + 1 - d + g.count;
+  }
+  int whole = d + 1;
+  if (g.count <= whole) {  // the trailing zeros are whole digits
+    putsix(text, g);
+    return text + whole;
+  }
+  putpoint(text, g, whole);
+  return text + g.count + 1;
+}
+
+// The value m * 2^e, m > 0, lies in [2^E, 2^(E+1)), so its decimal exponent
+// d is floor(E log10 2) or one more (1233 / 4096 is log10 2 closely enough
+// for every float's E). Its six digits are m * 2^e * 10^k, k = 5 - d,
+// rounded; one decade up they are m * 2^e * 10^(k-1).
+int decimalexponent(int E) { return ((E + 4096) * 1233 >> 12) - 1233; }  // E + 4096 > 0
+
+// Writes m * 2^e, m > 0, where the scaling takes limbs: below 1e-11, from
+// 1e6 up, and subnormals (m of fewer bits). Apart from writefloat's common
+// path (never inlined there), which then saves no registers.
+[[gnu::noinline]] char* writewide(char* text, uint32_t m, int e) {
+  int E = e + 23;
+  for (uint32_t top = m; top < 0x800000u; top <<= 1)
+    E--;
+  int d = decimalexponent(E), k = 5 - d;
+  Scaled s = scalewide(m, e, k);
+  if (s.twice >= 2 * decade) {  // the value is 10^(d+1) or more
+    d++;
+    s = scalewide(m, e, k - 1);
+  }
+  uint32_t N = roundsix(s, d);
+  return putgeneral(text, N, d);
 }
 
 }  // namespace
@@ -172,35 +253,22 @@ char* writefloat(char* text, float f) {
   uint32_t exponent = (b >> 23) & 0xff, m = b & 0x7fffff;
   if (exponent == 0xff)
     return spell(text, m ? "nan" : "inf");
-  if (exponent == 0 && m == 0)
-    return spell(text, "0");
-  uint32_t N;
-  int d;
-  if (exponent == 0)
-    exponent = 1;  // a subnormal: m * 2^-149, without the leading 1
-  else
-    m |= 0x800000u;
-  sixdigits(m, (int)exponent - 150, N, d);
-  int count = 6;  // the general format drops the trailing zeros
-  for (; N % 10 == 0; N /= 10)
-    count--;
-  if (d < -4 || d >= 6) {  // scientific: d.ddddde+dd
-    text = putdigits(text, N, count, 1);
-    *text++ = 'e';
-    *text++ = d < 0 ? '-' : '+';
-    uint32_t a = d < 0 ? -d : d;
-    *text++ = (char)('0' + a / 10);
-    *text++ = (char)('0' + a % 10);
-    return text;
+  if (exponent == 0)  // zero, or a subnormal: m * 2^-149, without the leading 1
+    return m ? writewide(text, m, -149) : spell(text, "0");
+  m |= 0x800000u;
+  // Where 2m * 5^k fits in 64 bits and the power of two divides, the
+  // scaling is one product, and one decade up 2m * 5^(k-1), shifted one bit
+  // more.
+  int e = (int)exponent - 150, d = decimalexponent(e + 23);
+  int k = 5 - d, r = -(e + k);
+  if (k < 1 || k > 16 || r <= 0 || r >= 60)
+    return writewide(text, m, e);
+  uint64_t t = 2 * m * five.of[k];
+  if ((t >> r) >= 2 * decade) {  // the value is 10^(d+1) or more
+    d++;
+    t = 2 * m * five.of[k - 1];
+    r++;
   }
-  if (d < 0) {  // fixed, below 1: 0.000ddd
-    text = spell(text, "0.");
-    for (int zeros = -d - 1; zeros > 0; zeros--)
-      *text++ = '0';
-    return putdigits(text, N, count, count);
-  }
-  text = putdigits(text, N, count, d + 1);
-  for (int zeros = d + 1 - count; zeros > 0; zeros--)
-    *text++ = '0';
-  return text;
+  uint32_t N = roundsix({t >> r, (t & ((uint64_t{1} << r) - 1)) != 0}, d);
+  return putgeneral(text, N, d);
 }

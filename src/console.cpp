@@ -32,7 +32,10 @@ struct Line {
   void (*write)(const char text[], size_t n);
 };
 
-Line lines[] = {{{}, 0, writeoutput}, {{}, 0, writeerror}};
+Line outputline = {{}, 0, writeoutput}, errorline = {{}, 0, writeerror};
+
+// The line of a stream, by the stream's number: one load.
+Line* const lines[] = {&outputline, &errorline};
 
 // Writes the first piece of a line that has filled the buffer, and keeps the
 // rest.
@@ -54,13 +57,21 @@ const bool nanflipped = invalidnan();
 
 }  // namespace
 
+// A text is copied whole where it fits, else in the pieces that fill the
+// buffer, each full buffer written as it fills.
 void put(Stream s, const char* text) {
-  Line& line = lines[s];
-  for (; *text; text++) {
-    if (line.n >= linebuffer)
-      spill(line);
-    line.text[line.n++] = *text;
+  Line& line = *lines[s];
+  size_t n = strlen(text);
+  while (line.n + n > linebuffer) {
+    size_t room = linebuffer - line.n;
+    memcpy(line.text + line.n, text, room);
+    line.n = linebuffer;
+    text += room;
+    n -= room;
+    spill(line);
   }
+  memcpy(line.text + line.n, text, n);
+  line.n += n;
 }
 
 void put(Stream s, int v) { put(s, (long long)v); }
@@ -79,21 +90,24 @@ void put(Stream s, long long v) {
 }
 
 void put(Stream s, float v) {
-  Line& line = lines[s];
+  Line& line = *lines[s];
   line.n = writefloat(line.text + line.n, nansign(v)) - line.text;
   if (line.n > linebuffer)
     spill(line);
 }
 
-// The line, emptied first: a failed write ends the run.
+// The line, emptied first: a failed write ends the run. Where the text has
+// filled the buffer, the buffer leaves first and the line end alone after.
 void endline(Stream s) {
-  Line& line = lines[s];
-  line.text[line.n++] = '\n';
-  if (line.n > linebuffer)
-    spill(line);
+  Line& line = *lines[s];
   size_t n = line.n;
   line.n = 0;
-  line.write(line.text, n);
+  if (n == linebuffer) {
+    line.write(line.text, linebuffer);
+    n = 0;
+  }
+  line.text[n] = '\n';
+  line.write(line.text, n + 1);
 }
 
 void openconsole() { openstandard(); }
@@ -103,7 +117,7 @@ void resetconsole() {
   input.ended = input.failed = false;
 }
 
-float nansign(float v) { return isnan(v) && nanflipped ? -v : v; }
+float nansign(float v) { return nanflipped && isnan(v) ? -v : v; }
 
 namespace {
 

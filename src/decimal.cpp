@@ -2,6 +2,9 @@
 // The nearest float to a decimal, worked out exactly in integers, since not
 // every C library's strtof rounds correctly (mingw-w64's takes the midpoint
 // of the two smallest subnormals, 3 * 2^-150, to the smallest normal float).
+// The common case, a few digits and a small exponent, takes one float
+// operation instead, which rounds as correctly.
+#include <float.h>
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
@@ -106,9 +109,33 @@ float nearest(Natural num, Natural den, int scale) {
   return ldexpf((float)q, scale);
 }
 
+// The powers of ten that are floats exactly: 10^e = 2^e * 5^e, and 5^10 is
+// below 2^24.
+constexpr int exactpower = 10;
+constexpr float tens[exactpower + 1] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                        1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
 }  // namespace
 
 float nearestfloat(const char digits[], int count, int exponent10) {
+  // Up to 7 digits are a float exactly (below 10^7 < 2^24), and so is the
+  // power of ten: one float multiplication or division, correctly rounded,
+  // then gives the nearest float to the decimal. Done in float, not in
+  // double and then float, which would round twice. Only where float
+  // arithmetic is float's own (not carried out in a wider format).
+#if FLT_EVAL_METHOD == 0
+  if (count <= 7 && exponent10 >= -exactpower && exponent10 <= exactpower) {
+    uint32_t d = 0;
+    for (int i = 0; i < count; i++)
+      d = d * 10 + (uint32_t)(digits[i] - '0');
+    float v = (float)d;
+    return exponent10 >= 0 ? v * tens[exponent10] : v / tens[-exponent10];
+  }
+#endif
+  return exactfloat(digits, count, exponent10);
+}
+
+float exactfloat(const char digits[], int count, int exponent10) {
   // Beyond 10^39 every value is infinite; below 10^-46, under half the
   // smallest subnormal float (7.006e-46), it is 0.
   if (count + exponent10 > 40)

@@ -52,9 +52,12 @@ void itemhint(int k, const char item[], const char before[], bool sameline, char
               size_t size);
 
 // The nearest float to digits * 10^exponent10, ties to even, where digits
-// are count significant decimal digits (at most 128, the first not 0),
-// worked out exactly in integers (decimal.cpp).
+// are count significant decimal digits (at most 128, the first not 0)
+// (decimal.cpp): by one float operation where the digits and the power of
+// ten are floats exactly, else by exactfloat, worked out exactly in
+// integers.
 float nearestfloat(const char digits[], int count, int exponent10);
+float exactfloat(const char digits[], int count, int exponent10);
 
 // Fits against coded time X (trendmodels.cpp). Coefficients go to coef,
 // fitted values to F.
@@ -137,7 +140,7 @@ void closefile();
 // Writes f as std::to_chars(text, end, (double)f, std::chars_format::general,
 // 6) does, for every float: zeros, subnormals, infinities and NaNs ("nan",
 // "-nan" by the sign bit) included; returns the end of the text, at most 12
-// characters (console-numbers.cpp).
+// characters, and writes nothing beyond the first 12 (console-numbers.cpp).
 char* writefloat(char* text, float f);
 
 // The console input's buffer: text[next, end) is read and not yet taken;

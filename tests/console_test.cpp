@@ -237,13 +237,17 @@ float floatof(uint32_t b) {
   return v;
 }
 
-// writefloat gives std::to_chars's text for f, at most 12 characters; a NaN
-// is "nan" or "-nan" by its sign, which LLVM's library spells otherwise.
+// writefloat gives std::to_chars's text for f, at most 12 characters, and
+// writes nothing beyond the first 12; a NaN is "nan" or "-nan" by its sign,
+// which LLVM's library spells otherwise.
 void writesasto_chars(float f) {
   char ours[32], theirs[32];
+  memset(ours, '#', sizeof ours - 1);
+  ours[sizeof ours - 1] = 0;
   char* end = writefloat(ours, f);
   ASSERT_NE(end, nullptr) << std::hexfloat << f;
   EXPECT_LE(end - ours, 12) << std::hexfloat << f;
+  EXPECT_EQ(strspn(ours + 12, "#"), sizeof ours - 1 - 12) << std::hexfloat << f;
   std::string want = std::signbit(f) ? "-nan" : "nan";
   if (!std::isnan(f))
     want = std::string(theirs, std::to_chars(theirs, theirs + sizeof theirs, (double)f,

@@ -396,6 +396,31 @@ TEST(ReadNumber, NearestFloat) {
   }
 }
 
+// Decimals of at most 7 digits with an exponent within 10 either way, which
+// take one float operation, and the edges where that gives way to the exact
+// conversion. Worked out in exact rational arithmetic: products that are
+// ties between two floats (to the even one, down and up), products and
+// quotients at the range's ends, quotients that a multiplication by the
+// rounded reciprocal gets wrong, exponents of 11 and 8 digits just beyond.
+TEST(ReadNumber, OneOperation) {
+  const struct {
+    const char* text;
+    uint32_t nearest;
+  } table[] = {
+      {"3355445e1", 0x4c000004},  {"335544.7e2", 0x4c00000a},  {"3355443e1", 0x4bffffff},
+      {"6710887e1", 0x4c800001},  {"1677721.7e1", 0x4b800000}, {"9999999e10", 0x5bb1a2bb},
+      {"1e10", 0x501502f9},       {"9999999e-10", 0x3a83126e}, {"1e-10", 0x2edbe6ff},
+      {"14e-9", 0x327084a7},      {"0.27", 0x3e8a3d71},        {"1333.346", 0x44a6ab12},
+      {"2666691e-9", 0x3b2ec3a7}, {"4.000023e-4", 0x39d1b766}, {"27e11", 0x541d2923},
+      {"131e11", 0x553ea14e},     {"16777217", 0x4b800000},    {"360.80", 0x43b46666},
+  };
+  for (const auto& row : table) {
+    float v = 0;
+    ASSERT_TRUE(readnumber(row.text, v)) << row.text;
+    EXPECT_EQ(bits(v), row.nearest) << row.text;
+  }
+}
+
 // Infinity and NaN as programs write them, with their sign.
 TEST(ReadNumber, InfinityAndNaN) {
   for (const char* text : {"inf", "+inf", "Inf", "INF", "infinity", "Infinity", "-inf", "-INFINITY",

@@ -2,16 +2,19 @@
 # SPDX-License-Identifier: MIT
 # Builds and runs every test: the suite under gcc and clang at -O0, -O2 and
 # -O3 (and for x86-64-v3 where the CPU has FMA), with clang and LLVM's C++
-# library, cross-built for aarch64 and run under qemu-user, cross-built for
-# Windows with mingw-w64 and run under wine (and its zip), for WebAssembly
-# and run under node (and its web page in headless Chromium), under
-# AddressSanitizer and UndefinedBehaviorSanitizer (each Linux suite with a
-# failure injected at every call of two sessions, tests/faults.py), a seeded
-# fuzz run of the sanitized program, libFuzzer and the coverage of its
-# corpus, and two mutants that the suite must reject.
+# library, cross-built for aarch64 and for s390x (big-endian) and run under
+# qemu-user, cross-built for Windows with mingw-w64 and run under wine (and
+# its zip), for WebAssembly and run under node (and its web page in
+# headless Chromium), under AddressSanitizer and UndefinedBehaviorSanitizer
+# (each Linux suite with a failure injected at every call of two sessions,
+# tests/faults.py), a seeded fuzz run of the sanitized program, libFuzzer and
+# the coverage of its corpus, and two mutants that the suite must reject.
 #
 #   tests/run-all.sh            everything (a few minutes)
 #   FUZZ_RUNS=200000 FUZZ_SEED=7 tests/run-all.sh    a longer fuzz run
+#   ALL_INPUTS=1 tests/run-all.sh   nearestfloat's one-operation path and
+#                                   writefloat on every input (the suites
+#                                   run them on a sample)
 #
 # Before it builds anything it checks that the machine has all it needs,
 # and otherwise names in one line what to install (.ci/run --check). Each
@@ -76,6 +79,12 @@ for cxx in g++ clang++; do
   fi
 done
 
+if [ -n "${ALL_INPUTS:-}" ]; then
+  say "every input: nearestfloat's one-operation path, writefloat"
+  "$out/g++-Release/bench/nearestfloat-all"
+  "$out/g++-Release/bench/writefloat-all"
+fi
+
 # preset NAME [build args...]: configures and builds the leg of
 # CMakePresets.json into $out/NAME; "cmake --preset NAME && cmake --build
 # --preset NAME && ctest --preset NAME" gives a contributor the same leg.
@@ -93,6 +102,10 @@ suite libcxx
 say "suite: aarch64 under qemu-user"
 preset aarch64
 suite aarch64
+
+say "suite: s390x (big-endian) under qemu-user"
+preset s390x
+suite s390x
 
 # The Windows leg, in a subshell of its own: wine gets a prefix in a scratch
 # directory, no display and one wineserver for the leg, and the trap ends
@@ -203,13 +216,21 @@ emnm -u "$out"/wasm/*.a "$out"/wasm/CMakeFiles/timeseries*.dir/src/project.cpp.o
   printfs "the wasm build"
 echo "none linked (g++, clang++, wasm)"
 
-say "output cost: the work at most 0.17 times printf's, the whole run at most its, the page module"
-bench/instructions.sh "$out/g++-Release/timeseries" | tee "$out/instructions.log"
+say "output cost: the work at most 0.12 times printf's and the whole run 0.35, g++ and clang; the page module"
+# Both gates run and print before either fails the test command.
+page_limit=40000  # bytes of the page module gzipped (-9)
+gate=0
+bench/instructions.sh "$out/g++-Release/timeseries" "$out/clang++-Release/timeseries" |
+  tee "$out/instructions.log" || gate=1
 # The page module: its script and the script of its WebAssembly.
 page="$out/wasm/web/timeseries-page.js $out/wasm/web/timeseries-wasm.js"
-echo "page module: $(cat $page | wc -c) bytes, $(cat $page | gzip -9c | wc -c) gzipped"
-awk '/^ratio/ { exit !($2 <= 0.17) }' "$out/instructions.log"
-awk '/^whole [0-9]/ { exit !($2 <= $3) }' "$out/instructions.log"
+gzipped=$(cat $page | gzip -9c | wc -c)
+echo "page module: $(cat $page | wc -c) bytes, $gzipped gzipped (at most $page_limit)"
+[ "$gzipped" -le $page_limit ] || {
+  echo "the page module is above $page_limit bytes gzipped" >&2
+  gate=1
+}
+[ $gate = 0 ]
 
 # A mutant: a copy of the sources changed by a sed expression, which the
 # suite must fail on.
