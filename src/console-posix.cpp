@@ -23,8 +23,9 @@ namespace {
 
 // Whether a failed call on fd may be made again, once fd is ready for
 // events: after a signal, or where fd would have blocked. errno stays the
-// call's where it may not.
-bool again(int fd, short events) {
+// call's where it may not. Out of line, so that the wait's record does not
+// cost every write of a line a stack guard.
+[[gnu::noinline]] bool again(int fd, short events) {
   if (errno == EINTR)
     return true;
   if (errno != EAGAIN && errno != EWOULDBLOCK)
