@@ -4,7 +4,7 @@
 # -O3 (and for x86-64-v3 where the CPU has FMA), with clang and LLVM's C++
 # library, cross-built for aarch64 and run under qemu-user, cross-built for
 # Windows with mingw-w64 and run under wine (and its zip), for WebAssembly
-# and run under node (and its web page in headless Chromium), under
+# and run under node (and its web page in Chromium, Firefox and WebKit), under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a seeded fuzz run of the
 # sanitized program, and two mutants that the suite must reject.
 #
@@ -120,11 +120,19 @@ cmake --preset wasm -B "$out/wasm" \
 cmake --build "$out/wasm" -j "$jobs" >/dev/null
 suite wasm
 
-say "the web page in headless Chromium, from disk, with no network"
+say "the web page's transcript reader under node"
 (cd tests/web && npm ls >/dev/null 2>&1) || (cd tests/web && npm ci --no-audit --no-fund >/dev/null)
 node --test tests/web/transcript.test.mjs
-PAGE="$out/wasm/web" PROGRAM="$out/g++-Release/timeseries" \
-  node --test tests/web/page.test.mjs
+
+# The page in each engine, from disk, with no network: Chromium and Firefox
+# headless, WebKit's MiniBrowser under an Xvfb display of the test's own.
+for engine in chromium firefox webkit; do
+  say "the web page in $engine"
+  began=$(date +%s)
+  PAGE="$out/wasm/web" PROGRAM="$out/g++-Release/timeseries" ENGINES=$engine \
+    node --test tests/web/page.test.mjs
+  echo "$engine: $(($(date +%s) - began)) s"
+done
 
 say "suite: clang++ with AddressSanitizer and UndefinedBehaviorSanitizer"
 preset asan
