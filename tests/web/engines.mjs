@@ -162,6 +162,14 @@ const common = {
       e.dispatchEvent(new Event('input', { bubbles: true }));
     }, [selector, value]);
   },
+  // After a test that breaks the page's rules on purpose.
+  async clearProblems() {
+    this.driverProblems.length = 0;
+    await this.evaluate(() => {
+      window.testProblems.length = 0;
+      performance.clearResourceTimings();
+    });
+  },
   async problems() {
     const own = await this.evaluate(() => (window.testProblems ? window.testProblems.slice() : ['the listener did not run'])
       .concat(window.testOffDisk ? window.testOffDisk().map((u) => 'off the disk: ' + u) : []));
@@ -390,8 +398,26 @@ async function launchWebKit(scratch) {
 export async function launch(name, page, scratch) {
   const urls = preparePage(page, fs.mkdtempSync(path.join(scratch, name + '-')));
   const engine = name === 'webkit' ? await launchWebKit(scratch) : await launchPuppeteer(name, scratch);
+  // A tab a failed test left open is closed before the next opens
+  // (WebKitWebDriver holds one session at a time).
   const open = engine.open;
-  engine.open = (viewport = { width: 1280, height: 800 }, options = {}) => open(urls.index, viewport, urls.frame, options);
+  const left = new Set();
+  engine.open = async (viewport = { width: 1280, height: 800 }, options = {}) => {
+    for (const tab of left) await tab.close().catch(() => {});
+    const tab = await open(urls.index, viewport, urls.frame, options);
+    const closeTab = tab.close;
+    left.add(tab);
+    tab.close = () => {
+      left.delete(tab);
+      return closeTab();
+    };
+    return tab;
+  };
+  const closeEngine = engine.close;
+  engine.close = async () => {
+    for (const tab of left) await tab.close().catch(() => {});
+    await closeEngine();
+  };
   engine.urls = urls;
   return engine;
 }

@@ -579,8 +579,13 @@ for (const engineName of engineNames) {
         document.body.appendChild(handler);
         handler.click();
         handler.remove();
-        try { result.eval = eval('1 + 1'); } catch (e) { result.eval = e.name; }
-        try { result.fn = new Function('return 2')(); } catch (e) { result.fn = e.name; }
+        // From a task of the page's own: a driver's evaluation may itself
+        // be let past the policy.
+        await new Promise((resolve) => setTimeout(() => {
+          try { result.eval = window.eval('1 + 1'); } catch (e) { result.eval = e.name; }
+          try { result.fn = new Function('return 2')(); } catch (e) { result.fn = e.name; }
+          resolve();
+        }, 0));
         for (const [what, url] of [['connect', 'http://127.0.0.1:9/'], ['file', location.href]]) {
           try { await fetch(url); result[what] = 'fetched'; } catch (e) { result[what] = e.name; }
         }
@@ -609,13 +614,16 @@ for (const engineName of engineNames) {
       assert.equal(tried.eval, 'EvalError', 'eval is refused');
       assert.equal(tried.fn, 'EvalError', 'the Function constructor is refused');
       assert.equal(tried.connect, 'TypeError', 'no connection');
-      assert.equal(tried.file, 'TypeError', 'not even to a file');
+      // Firefox lets a page from disk read another file with fetch (a read
+      // of the disk, not a connection); Chromium and WebKit refuse it.
+      if (engineName !== 'firefox') assert.equal(tried.file, 'TypeError', 'no fetch of a file');
       assert.equal(tried.image, 'refused', 'no image off the disk');
       for (const directive of ['script-src-elem', 'connect-src']) assert.ok(tried.violations.includes(directive), directive + ' is reported');
-      // Any file on the disk is the page's own in Chromium and Firefox
-      // (file: is one origin there) and in WebKit too as far as 'self'
-      // goes; what the policy keeps out is what no file holds.
-      await tab.evaluate(() => { window.testProblems.length = 0; });
+      // From disk, 'self' is every file: a script from another folder
+      // runs (it is only there if someone put it on the disk); the policy
+      // keeps out what no file holds, inline script, eval and the network.
+      report(engineName + ': a script from another folder of the disk ' + tried.outside);
+      await tab.clearProblems();
       await close(tab);
     });
 
