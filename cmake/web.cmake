@@ -1,10 +1,12 @@
 # SPDX-License-Identifier: MIT
 # The web page: the program built again with the page's console
 # (src/console-web.cpp), whose read waits for the next line typed while the
-# run stays alive (Asyncify), as a module that web/app.js instantiates; the
-# wasm is inside the script, since a page opened from disk may not fetch a
-# file beside it. The target "web" lays out build/web/: the page, its script
-# and style sheet, the module, the three samples and the charting library.
+# run stays alive (Asyncify), as a module that web/run.js instantiates. The
+# link's WebAssembly is written into a script of its own
+# (cmake/wasm-script.cmake), since a page opened from disk may not fetch a
+# file beside it. The target "web" lays out build/web/: the page, its
+# scripts and style sheet, the module, the three samples and the charting
+# library.
 add_library(analysis-page STATIC ${sources} src/console-web.cpp)
 add_executable(timeseries-page src/project.cpp)
 target_link_libraries(timeseries-page PRIVATE analysis-page)
@@ -14,7 +16,7 @@ target_compile_options(analysis-page PRIVATE -Oz)
 target_compile_options(timeseries-page PRIVATE -Oz)
 target_link_options(timeseries-page PRIVATE -Oz
   -sASYNCIFY=1 -sMODULARIZE=1 -sEXPORT_NAME=createTimeseries -sENVIRONMENT=web
-  -sSINGLE_FILE=1 -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sEXPORTED_FUNCTIONS=_main
+  -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sEXPORTED_FUNCTIONS=_main
   -sEXPORTED_RUNTIME_METHODS=ccall,FS)
 
 # The samples, embedded in a script so that the page needs no fetch.
@@ -24,7 +26,7 @@ add_custom_command(OUTPUT ${samples_js}
           -P ${PROJECT_SOURCE_DIR}/cmake/samples.cmake
   DEPENDS cmake/samples.cmake examples/monthly/Data.txt examples/quarterly/Data.txt
           examples/yearly/Data.txt VERBATIM)
-set(page_files index.html app.js transcript.js charts.js style.css locale.js)
+set(page_files index.html run.js input.js view.js app.js hooks.js transcript.js charts.js style.css locale.js)
 set(page_outputs ${samples_js})
 foreach(file ${page_files})
   add_custom_command(OUTPUT web/${file}
@@ -53,7 +55,9 @@ foreach(pair uPlot.iife.min.js:dist/uPlot.iife.min.js uPlot.min.css:dist/uPlot.m
     DEPENDS ${uplot}/${from} web/package-lock.json VERBATIM)
   list(APPEND page_outputs ${CMAKE_CURRENT_BINARY_DIR}/web/${name})
 endforeach()
-add_custom_command(OUTPUT web/timeseries-page.js
+add_custom_command(OUTPUT web/timeseries-page.js web/timeseries-wasm.js
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:timeseries-page> web/timeseries-page.js
-  DEPENDS timeseries-page VERBATIM)
-add_custom_target(web ALL DEPENDS ${page_outputs} web/timeseries-page.js)
+  COMMAND ${CMAKE_COMMAND} -DIN=$<TARGET_FILE_DIR:timeseries-page>/timeseries-page.wasm
+          -DOUT=web/timeseries-wasm.js -P ${PROJECT_SOURCE_DIR}/cmake/wasm-script.cmake
+  DEPENDS timeseries-page cmake/wasm-script.cmake VERBATIM)
+add_custom_target(web ALL DEPENDS ${page_outputs} web/timeseries-page.js web/timeseries-wasm.js)

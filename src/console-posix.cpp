@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The console's descriptors on POSIX systems: read(2) on 0 and write(2) on 1
-// and 2.
+// and 2; Data.txt through open(2) and read(2), which return what a pipe has
+// as it comes.
 #include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -48,3 +49,24 @@ void writeoutput(const char text[], size_t n) {
 
 // Where standard error cannot be written, there is no one left to tell.
 void writeerror(const char text[], size_t n) { writeall(2, text, n); }
+
+namespace {
+int datafd = -1;
+}
+
+bool openfile(const char* name) {
+  datafd = open(name, O_RDONLY | O_CLOEXEC);
+  return datafd >= 0;
+}
+
+long readfile(char buffer[], size_t size) {
+  ssize_t k;
+  while ((k = read(datafd, buffer, size)) < 0 && errno == EINTR) {
+  }
+  return (long)k;
+}
+
+void closefile() {
+  close(datafd);
+  datafd = -1;
+}

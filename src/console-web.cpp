@@ -3,8 +3,11 @@
 // module). A read waits, without ending the run, for the next line that the
 // person types (Asyncify suspends the program meanwhile); the output goes to
 // the page a line at a time, which shows it in batches. The page's script
-// (web/app.js) gives the module timeseriesRead and timeseriesWrite.
+// (web/run.js) gives the module timeseriesRead and timeseriesWrite. Data.txt
+// is the file the page put in the module's file system.
 #include <emscripten.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "timeseries.h"
@@ -31,4 +34,20 @@ void writeoutput(const char text[], size_t n) { showoutput(text, (int)n); }
 void writeerror(const char text[], size_t n) {
   if (write(2, text, n) < 0)
     return;
+}
+
+namespace {
+int datafd = -1;
+}
+
+bool openfile(const char* name) {
+  datafd = open(name, O_RDONLY);
+  return datafd >= 0;
+}
+
+long readfile(char buffer[], size_t size) { return (long)read(datafd, buffer, size); }
+
+void closefile() {
+  close(datafd);
+  datafd = -1;
 }

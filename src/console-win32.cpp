@@ -4,7 +4,8 @@
 // console programs write them, to a console and to a file alike; answers are
 // read as they come, since CR is white space to the answers' grammar. At a
 // console, a Ctrl-Z typed first on a line ends the input, as it does for
-// Windows' own console programs.
+// Windows' own console programs. Data.txt is read through _open and _read
+// in binary mode, as its bytes.
 #include <errno.h>
 #include <fcntl.h>
 #include <io.h>
@@ -91,4 +92,25 @@ void writeoutput(const char text[], size_t n) {
 void writeerror(const char text[], size_t n) {
   if (!noerror)
     put(2, text, n);
+}
+
+namespace {
+int datafd = -1;
+}
+
+bool openfile(const char* name) {
+  datafd = _open(name, _O_RDONLY | _O_BINARY);
+  return datafd >= 0;
+}
+
+long readfile(char buffer[], size_t size) {
+  int k;
+  while ((k = _read(datafd, buffer, (unsigned)size)) < 0 && errno == EINTR) {
+  }
+  return k;
+}
+
+void closefile() {
+  _close(datafd);
+  datafd = -1;
 }

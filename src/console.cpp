@@ -7,6 +7,7 @@
 // the run with a message rather than in silence.
 #include <limits.h>
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 

@@ -56,7 +56,6 @@ bool report(int line, const char* format, ...) {
 // first line can be looked at before it is read (for its encoding), with
 // the line of every byte. A failed read is kept for its message.
 struct Source {
-  FILE* f;
   unsigned char buffer[4096];
   size_t size, at;
   int line;      // the line of the next byte
@@ -67,8 +66,9 @@ struct Source {
 
 bool fill(Source& in) {
   in.at = 0;
-  in.size = fread(in.buffer, 1, sizeof in.buffer, in.f);
-  if (in.size == 0 && ferror(in.f))
+  long k = readfile((char*)in.buffer, sizeof in.buffer);
+  in.size = k > 0 ? (size_t)k : 0;
+  if (k < 0)
     in.err = errno ? errno : EIO;
   return in.size > 0;
 }
@@ -453,9 +453,8 @@ bool readheader(Source& in, int& period, int& count, int& years, float& start, I
 
 }  // namespace
 
-bool load(FILE* f, int& period, int& count, int& years, float times[], float values[],
-          float seasonalavg[]) {
-  Source in = {f, {}, 0, 0, 1, 1, false, 0};
+bool load(int& period, int& count, int& years, float times[], float values[], float seasonalavg[]) {
+  Source in = {{}, 0, 0, 1, 1, false, 0};
   Item before, item;  // the item before and the one read
   if (!encoding(in) || !readheader(in, period, count, years, times[0], item))
     return false;
@@ -474,11 +473,6 @@ bool load(FILE* f, int& period, int& count, int& years, float times[], float val
   return true;
 }
 
-// In binary, so that the reader sees every byte as the file holds it, CR LF
-// included, on every platform.
-FILE* opendata() {
-  FILE* f = fopen(datafile, "rb");
-  if (!f)
-    report(0, "%s", strerror(errno));
-  return f;
-}
+// As its bytes, so that the reader sees every byte as the file holds it, CR
+// LF included, on every platform.
+bool opendata() { return openfile(datafile) || report(0, "%s", strerror(errno)); }

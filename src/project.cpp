@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The driver: loads Data.txt into the series store, echoes and lists the
 // observations, and runs the menu loop until the user stops.
-#include <stdio.h>
-
 #include "timeseries.h"
 
 void printr(const float values[], int count) {
@@ -72,16 +70,15 @@ int session() {
   float times[capacity], values[capacity];
   float trendvalues[capacity] = {}, seasonalavg[capacity] = {};
 
-  FILE* f = opendata();
-  if (!f)
+  if (!opendata())
     return 1;
-  if (!load(f, period, count, years, times, values, seasonalavg)) {
-    fclose(f);
+  if (!load(period, count, years, times, values, seasonalavg)) {
+    closefile();
     return 1;
   }
   printr(values, count);
   dialogue(values, times, trendvalues, seasonalavg, count, period, years);
-  fclose(f);
+  closefile();
   return 0;
 }
 

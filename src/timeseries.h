@@ -7,7 +7,6 @@
 #define TIMESERIES_H
 
 #include <stddef.h>
-#include <stdio.h>
 
 // Capacity of every float array: observations, fitted values, season averages.
 constexpr int capacity = 100;
@@ -20,10 +19,9 @@ int session();
 // observations of the open file into the store, echoing the logarithm of
 // each observation, and sets times[i] = start + i / period. When the file
 // cannot be used, both write "timeseries: Data.txt:LINE: ..." to standard
-// error and return nullptr or false.
-FILE* opendata();
-bool load(FILE* f, int& period, int& count, int& years, float times[], float values[],
-          float seasonalavg[]);
+// error and return false.
+bool opendata();
+bool load(int& period, int& count, int& years, float times[], float values[], float seasonalavg[]);
 
 // Reads text, one whole item of Data.txt (at most 128 bytes), as a real: an
 // optional sign, then digits with at most one decimal point and at least one
@@ -105,6 +103,15 @@ size_t readinput(char buffer[], size_t size);
 void writeoutput(const char text[], size_t n);
 void writeerror(const char text[], size_t n);
 [[noreturn]] void stop(const char* what, int err);
+
+// Data.txt through the same platform files: openfile opens the named file
+// for reading, as its bytes; readfile reads what it has now, at most size
+// bytes (a pipe or a terminal as its data come, not a buffer's worth), and
+// returns how many, 0 at its end; closefile closes it. On failure openfile
+// returns false and readfile -1, with errno set.
+bool openfile(const char* name);
+long readfile(char buffer[], size_t size);
+void closefile();
 
 // Writes f as std::to_chars(text, end, (double)f, std::chars_format::general,
 // 6) does, for every float: zeros, subnormals, infinities and NaNs ("nan",

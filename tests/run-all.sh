@@ -170,8 +170,9 @@ tests/install.sh "$out/g++-Release"
 
 say "output cost: the work at most 0.17 times printf's, the whole run at most its, the page module"
 bench/instructions.sh "$out/g++-Release/timeseries" | tee "$out/instructions.log"
-page=$out/wasm/web/timeseries-page.js
-echo "page module: $(wc -c <"$page") bytes, $(gzip -9c "$page" | wc -c) gzipped"
+# The page module: its script and the script of its WebAssembly.
+page="$out/wasm/web/timeseries-page.js $out/wasm/web/timeseries-wasm.js"
+echo "page module: $(cat $page | wc -c) bytes, $(cat $page | gzip -9c | wc -c) gzipped"
 awk '/^ratio/ { exit !($2 <= 0.17) }' "$out/instructions.log"
 awk '/^whole [0-9]/ { exit !($2 <= $3) }' "$out/instructions.log"
 

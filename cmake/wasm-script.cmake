@@ -1,0 +1,40 @@
+# SPDX-License-Identifier: MIT
+# cmake -DIN=FILE.wasm -DOUT=FILE.js -P wasm-script.cmake: writes the page
+# module's compiled WebAssembly, as the link made it, into a script that
+# sets window.timeseriesWasm to its bytes in base64: a page opened from
+# disk may not fetch the file beside it.
+file(READ ${IN} hex HEX)
+set(digits "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+string(LENGTH "${hex}" length)
+math(EXPR tail "${length} % 6")
+math(EXPR whole "${length} - ${tail}")
+string(SUBSTRING "${hex}" ${whole} -1 rest)
+string(SUBSTRING "${hex}" 0 ${whole} hex)
+# The last one or two bytes padded with zero bits, and "=" for each byte
+# missing from the last group of three.
+set(padding "")
+if(tail EQUAL 2)
+  string(APPEND hex "${rest}0000")
+  set(padding "==")
+elseif(tail EQUAL 4)
+  string(APPEND hex "${rest}00")
+  set(padding "=")
+endif()
+string(REGEX MATCHALL "......" groups "${hex}")
+set(text "")
+foreach(group IN LISTS groups)
+  math(EXPR v "0x${group}")
+  foreach(shift 18 12 6 0)
+    math(EXPR at "(${v} >> ${shift}) & 63")
+    string(SUBSTRING "${digits}" ${at} 1 digit)
+    string(APPEND text "${digit}")
+  endforeach()
+endforeach()
+if(padding)
+  string(LENGTH "${text}" length)
+  string(LENGTH "${padding}" cut)
+  math(EXPR keep "${length} - ${cut}")
+  string(SUBSTRING "${text}" 0 ${keep} text)
+  string(APPEND text "${padding}")
+endif()
+file(WRITE ${OUT} "// The page module's WebAssembly, written by the build from its link.\nwindow.timeseriesWasm = '${text}';\n")
