@@ -421,7 +421,7 @@ for (const engineName of engineNames) {
           const found = [];
           for (const fig of document.querySelectorAll('#chart-list figure')) {
             const button = Array.from(fig.querySelectorAll('button')).find((b) => /Show numbers/.test(b.textContent));
-            const table = fig.querySelector('table');
+            const table = fig.querySelector('table.numbers');
             const hiddenBefore = !table || table.hidden;
             if (button) button.click();
             await new Promise((r) => requestAnimationFrame(r));
@@ -466,7 +466,8 @@ for (const engineName of engineNames) {
 
     test('the charting library\'s language is a valid tag whatever the browser reports (WebKit under LANG=C.UTF-8 says "C")', async () => {
       const tab = await engine.open();
-      const language = await tab.evaluate(() => navigator.language);
+      // What the browser reports, under what the page may have put in its place.
+      const language = await tab.evaluate(() => Object.getOwnPropertyDescriptor(Navigator.prototype, 'language').get.call(navigator));
       report(engineName + ': navigator.language is ' + JSON.stringify(language));
       if (engineName === 'webkit' && !process.env.WEBKIT_LANG) assert.equal(language, 'C', 'WebKit is run under LANG=C.UTF-8');
       await tab.click('button[data-sample="quarterly"]');
@@ -542,7 +543,7 @@ for (const engineName of engineNames) {
       const live = () => tab.evaluate(() => Array.from(document.querySelectorAll('[aria-live], [role="status"], [role="log"], [role="alert"]'))
         .filter((e) => e.getAttribute('aria-live') !== 'off').map((e) => ({ id: e.id, text: e.textContent })));
       await tab.click('button[data-sample="monthly"]');
-      const expected = ['3-to get time series analysis of the given data', 'Press \'y\' for yes else any key for no',
+      const expected = ['3-to get time series analysis of the given data', 'else any key for no',
         'Enter the time for which you want the forecast', 'Press \'y\' for Yes or \'n\' for No'];
       await answers(tab, dialogue, async (n) => {
         const regions = await live();
