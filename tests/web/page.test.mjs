@@ -16,10 +16,11 @@
 // once; a 20 MB file (BIG_FILE_MB=50 for a larger one); the charts of
 // choices 1, 2 and 3 and of saved transcripts, each with its numbers as a
 // table; the newest prompt alone announced; the page's policy against
-// inline script, eval and the network; axe-core in four states and the
-// focus ring's contrast. Printing to PDF and the renderer's memory over
-// 100 runs are Chromium's alone (the DevTools protocol), and so is the
-// long-task observer. WebKit runs under LANG=C.UTF-8, whose language "C"
+// inline script, eval and the network; axe-core in five states and the
+// focus ring's contrast; printed to PDF, in Chromium and Firefox
+// (WebKitWebDriver does not print). The print layout, the renderer's
+// memory over 100 runs and the long-task observer are Chromium's alone
+// (the DevTools protocol). WebKit runs under LANG=C.UTF-8, whose language "C"
 // is no language tag. The figures for the README are printed.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -628,15 +629,17 @@ for (const engineName of engineNames) {
       await close(tab);
     });
 
-    test('printed, the whole transcript and every chart are on paper', { skip: only('chromium') }, async () => {
+    // WebKitWebDriver has no command to print; Firefox over WebDriver BiDi
+    // prints, but only the DevTools protocol shows the print layout.
+    test('printed, the whole transcript and every chart are on paper', { skip: engineName === 'webkit' && 'WebKitWebDriver does not print' }, async () => {
       const tab = await engine.open();
       await tab.click('button[data-sample="monthly"]');
       assert.equal(await answers(tab, dialogue), 'ended: status 0');
       const out = native(monthly, dialogue.join('\n') + '\n').stdout.toString('utf8');
       // In the print layout nothing scrolls or overflows: the transcript
       // and each chart are as large as they are.
-      await tab.page.emulateMediaType('print');
-      const cut = await tab.evaluate(() => {
+      if (chromium) await tab.page.emulateMediaType('print');
+      const cut = !chromium ? [] : await tab.evaluate(() => {
         const width = document.documentElement.clientWidth;
         const found = [];
         for (const e of document.querySelectorAll('#transcript, #chart-list figure, #chart-list canvas, #charts')) {
@@ -646,9 +649,11 @@ for (const engineName of engineNames) {
         }
         return found;
       });
-      await tab.page.emulateMediaType(null);
-      assert.deepEqual(cut, [], 'nothing clipped in print');
-      const pdf = path.join(scratch, 'printed.pdf');
+      if (chromium) {
+        await tab.page.emulateMediaType(null);
+        assert.deepEqual(cut, [], 'nothing clipped in print');
+      }
+      const pdf = path.join(scratch, engineName + '-printed.pdf');
       await tab.pdf(pdf);
       const text = spawnSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' });
       assert.equal(text.status, 0, 'pdftotext: ' + text.stderr);
