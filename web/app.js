@@ -17,10 +17,16 @@
   // to lay out, and the program reads only the header and the observations.
   const SHOWN_AT_MOST = 32 * 1024;
 
-  let data = null;      // { bytes, name }: the Data.txt of the runs
+  let data = null;      // { blob, name, head }: the Data.txt of the runs, its first bytes
   let shown = null;     // the text the page put in the box for data, if any
   let shownData = null; // the data whose text the box shows
   let run = null;       // the live run, or null
+  let choosing = 0;     // the data chosen last, of those being read
+
+  // The first bytes of a data file, for its header; its whole text when it
+  // is small enough to show.
+  const HEAD = 4096;
+  const head = async (blob) => new Uint8Array(await blob.slice(0, HEAD).arrayBuffer());
 
   // What Save and Copy give: the bytes the run shown wrote, or the saved
   // transcript drawn.
@@ -37,11 +43,11 @@
     view.running(true, true, false);
     view.toConsole();
     $('answer').focus({ preventScroll: true });
-    const header = parseHeader(data.bytes);
-    const current = new page.Run(data.bytes, {
+    const header = parseHeader(data.head);
+    const current = new page.Run(data.blob, {
       show: view.show,
       waited: () => {
-        view.draw(latin1(page.bytesOf(current.out)), header);
+        view.draw(latin1(page.bytesOf(current.out)), header, current.typedAt);
         view.follow();
       },
     });
@@ -50,7 +56,7 @@
     current.done.then((code) => {
       if (run !== current) return;
       // A run that fails draws nothing.
-      if (code === 0) view.draw(latin1(page.bytesOf(current.out)), header);
+      if (code === 0) view.draw(latin1(page.bytesOf(current.out)), header, current.typedAt);
       else view.clearCharts();
       view.status('ended: status ' + code);
       run = null;
@@ -76,57 +82,91 @@
   const sizeText = (n) => (n < 1024 ? n + ' bytes' : n < 1048576 ? (n / 1024).toFixed(1) + ' KB'
     : (n / 1048576).toFixed(1) + ' MB');
 
-  // The data of the next runs. The box shows it when it is small, and only
-  // when the box holds no text of the person's own, which stays.
-  page.choose = (bytes, name) => {
-    data = { bytes, name };
+  // The data of the next runs, a Blob: a file chosen stays on the disk,
+  // and the runs read it as they need it. The box shows it when it is
+  // small, and only when the box holds no text of the person's own, which
+  // stays. A file that cannot be read is named with the reason, and the
+  // page stays as it was.
+  page.choose = async (blob, name) => {
+    const ticket = ++choosing;
+    let first;
+    let whole = null;
+    try {
+      first = await head(blob);
+      if (blob.size <= SHOWN_AT_MOST) whole = new Uint8Array(await blob.arrayBuffer());
+    } catch (e) {
+      if (ticket === choosing) page.unreadable(name, e);
+      return;
+    }
+    if (ticket !== choosing) return;
+    data = { blob, name, head: first };
     const own = text.value !== '' && text.value !== shown;
     let where = '';
     if (own) {
       where = '; your text in the box is kept (run it with "Run with this data")';
-    } else if (bytes.length <= SHOWN_AT_MOST) {
-      shown = new TextDecoder('utf-8').decode(bytes);
+    } else if (whole) {
+      shown = new TextDecoder('utf-8').decode(whole);
       text.value = shown;
       shownData = data;
     } else {
       shown = '';
       text.value = '';
       shownData = null;
-      where = ', too large to show in the box; it is run as it is';
+      where = ', too large to show in the box; it is read as the program needs it';
     }
-    note.textContent = 'Data: ' + name + ', ' + sizeText(bytes.length) + where + '.';
+    note.textContent = 'Data: ' + name + ', ' + sizeText(blob.size) + where + '.';
     page.start();
+  };
+
+  // A file the page could not read: a folder, or a file gone or locked
+  // since it was chosen.
+  page.unreadable = (name, error) => {
+    view.status(name + ' cannot be read' + (error && error.name ? ' (' + error.name + ')' : '') +
+      ': it may be a folder, or a file moved or locked since; choose a file. Nothing was run.');
   };
 
   // "Run with this data": the data the box shows, or the box's own text as
   // UTF-8.
   page.runBox = () => {
-    if (shownData && text.value === shown) page.choose(shownData.bytes, shownData.name);
-    else page.choose(new TextEncoder().encode(text.value), 'the text in the box');
+    if (shownData && text.value === shown) page.choose(shownData.blob, shownData.name);
+    else page.choose(new Blob([new TextEncoder().encode(text.value)]), 'the text in the box');
   };
 
-  // A saved transcript drawn, with the Data.txt given for its time axis
-  // when it has as many observations.
+  // A saved transcript drawn (saved: { name, text, shown }), against time
+  // when the Data.txt given with it (dataFile: { name, head }) has as many
+  // observations, otherwise against the observation's number: never with
+  // other data the page holds. Nothing runs.
   page.showSaved = (saved, dataFile) => {
     if (run) run.replace();
     run = null;
-    page.output = { out: [saved.bytes], err: [] };
+    page.output = { out: [new TextEncoder().encode(saved.shown)], err: [] };
     view.clear();
-    view.show(new TextDecoder('utf-8').decode(saved.bytes));
+    view.show(saved.shown);
     view.clearCharts();
-    const savedText = latin1(saved.bytes);
-    const parsed = parseTranscript(savedText);
-    let header = dataFile ? parseHeader(dataFile.bytes) : null;
-    if (header && parsed.observations && header.count !== parsed.observations.length) header = null;
-    view.draw(savedText, header);
+    const parsed = parseTranscript(saved.text);
+    let header = dataFile ? parseHeader(dataFile.head) : null;
+    let against = 'against the observation\'s number';
+    if (dataFile && !header) {
+      against += ' (' + dataFile.name + ' does not begin with a header)';
+    } else if (header && parsed.observations && header.count !== parsed.observations.length) {
+      against += ' (' + dataFile.name + ' has ' + header.count + ' observations, the transcript ' +
+        parsed.observations.length + ')';
+      header = null;
+    } else if (header) {
+      against = 'with the data of ' + dataFile.name;
+    }
+    view.draw(saved.text, header);
     view.toConsole();
-    view.status('a saved transcript, ' + saved.name + ', drawn ' +
-      (header ? 'with the data of ' + dataFile.name : 'against the observation\'s number') +
-      '; nothing was run');
+    view.status('a saved transcript, ' + saved.name + ', drawn ' + against + '; nothing was run');
     view.running(false, data !== null, false);
     $('copy').disabled = false;
   };
-  page.data = () => data;
+
+  // A file offered as a saved transcript that is not one: nothing changes.
+  page.notTranscript = (names) => {
+    view.status(names + ': not a transcript of this program; nothing was run or drawn');
+  };
+
 
   view.hint();
   view.running(false, false, false);

@@ -5,7 +5,8 @@
 // figures over time on one time axis. Values that are not numbers (NaN,
 // infinities) and the positions with no centred average are gaps. The
 // figures themselves stay in the transcript; each chart has a caption and
-// can be saved as a PNG.
+// can be saved as a PNG or its numbers as CSV. A chart that fails to draw
+// says so in its place, and the others are drawn.
 'use strict';
 
 (function (root) {
@@ -13,8 +14,55 @@
     index: '#0b5cad', residual: '#b00020', guide: '#8a8a8a' };
   const finite = (v) => (Number.isFinite(v) ? v : null);
   const figure = (v) => String(Number(v.toPrecision(6)));
-  // Tick labels as the numbers they are, without a locale's grouping (2,022).
-  const plain = (u, splits) => splits.map((v) => (v === null ? '' : figure(v)));
+
+  // The decimals a tick step needs, at most 15.
+  function decimals(step) {
+    let d = 0;
+    while (d < 15 && Math.abs(Math.round(step * 10 ** d) - step * 10 ** d) > 1e-6) d++;
+    return d;
+  }
+
+  // Tick labels as the numbers they are, without a locale's grouping
+  // (2,022), with the digits the step between ticks needs, so that no two
+  // read alike (10000000.25 and 10000000.5, not 1e+07 twice); very large
+  // or small magnitudes in exponent form with as many digits.
+  function tickLabels(u, splits, axis, space, incr) {
+    const ticks = splits.filter((v) => v !== null);
+    const step = incr || (ticks.length > 1 ? Math.abs(ticks[1] - ticks[0]) : 0);
+    const big = Math.max(0, ...ticks.map(Math.abs));
+    return splits.map((v) => {
+      if (v === null) return '';
+      if (!(step > 0)) return figure(v);
+      if (big >= 1e15 || big < 1e-4) {
+        const digits = Math.min(15, Math.max(0, Math.ceil(Math.log10(big / step) - 1e-9)));
+        return v === 0 ? '0' : v.toExponential(digits);
+      }
+      const text = v.toFixed(decimals(step));
+      return /^-0(\.0*)?$/.test(text) ? text.slice(1) : text;
+    });
+  }
+
+  // The room an axis needs for its longest tick label, so that none is cut
+  // at the chart's edge whatever the magnitude or sign.
+  function room(u, values, axisIndex, cycle) {
+    const axis = u.axes[axisIndex];
+    if (cycle > 1) return axis._size;
+    let size = axis.ticks.size + axis.gap;
+    const longest = (values || []).reduce((a, v) => (String(v).length > a.length ? String(v) : a), '');
+    if (longest) {
+      u.ctx.font = axis.font[0];
+      size += u.ctx.measureText(longest).width / (window.devicePixelRatio || 1);
+    }
+    return Math.ceil(size) + 4;
+  }
+
+  // Room between the time axis's ticks for labels of the scale's
+  // magnitude: a few more characters than its whole digits.
+  function timeSpace(u, axis, min, max) {
+    const digits = String(Math.floor(Math.max(Math.abs(min), Math.abs(max)))).length;
+    return Math.max(50, 8 * (digits + 4));
+  }
+
   const modelName = { line: 'straight line', parabola: 'parabola', exponential: 'exponential curve' };
 
   // The time axis of n observations: years from the header when the data
@@ -29,21 +77,45 @@
     return { xs: Array.from({ length: n }, (_, i) => i + 1), label: 'observation number', years: false };
   }
 
-  // Where a forecast lies on the axis, or null when the printed figures do
-  // not give its time: the trace line gives the coded time h, the reported
-  // straight line gives it back from the value; a parabola's has two.
-  function forecastAt(trend, time, n, period) {
+  // Where a forecast lies on the axis, with why it cannot be placed when
+  // it cannot: { x } or { why }. In a live run the time typed is known;
+  // from a transcript the time comes from the model that gave the value.
+  // The report shows the first model tied at the least error and the
+  // forecast comes from the last: a trace line (the curve's) gives the
+  // coded time h itself; otherwise the reported straight line gives it back
+  // from the value, unless it fits every observation, when the parabola
+  // ties with it and may have given the value; a parabola gives one value
+  // at two times.
+  function forecastAt(trend, time, n, period, observed) {
     const f = trend.forecast;
-    if (!f || !Number.isFinite(f.value)) return null;
+    if (Number.isFinite(f.typed)) {
+      if (time.years) return { x: f.typed };
+      if (Number.isFinite(trend.mean)) return onNumbers((f.typed - trend.mean) * 12, n, period);
+    }
     let h = Number.isFinite(f.h) ? f.h : null;
     const [a, b] = trend.coefficients;
-    if (h === null && trend.model === 'line' && Number.isFinite(a) && Number.isFinite(b) && b !== 0) {
-      h = (f.value - a) / b;
+    if (h === null && trend.model === 'line') {
+      const fitsAll = trend.values.length === n && trend.values.every((v, i) => v === observed[i]);
+      if (fitsAll) {
+        return { why: 'the straight line fits every observation, so the parabola ties with it and may ' +
+          'have given the forecast; its time cannot be recovered from the transcript' };
+      }
+      if (Number.isFinite(a) && Number.isFinite(b) && b !== 0) h = (f.value - a) / b;
     }
-    if (h === null) return null;
-    if (time.years) return time.mean + h / 12;
-    if (period) return (h * period) / 12 + (n + 1) / 2;
-    return null;
+    if (h === null) {
+      return { why: trend.model === 'parabola'
+        ? 'a parabola gives this value at two times, and the transcript does not say which was asked for'
+        : 'its time cannot be recovered from the transcript' };
+    }
+    if (time.years) return { x: time.mean + h / 12 };
+    return onNumbers(h, n, period);
+  }
+
+  // Coded time h (months from the mean time) as an observation number,
+  // which needs the number of periods in a year.
+  function onNumbers(h, n, period) {
+    if (!period) return { why: 'without the period its time cannot be placed on the observation numbers' };
+    return { x: (h * period) / 12 + (n + 1) / 2 };
   }
 
   // Rows of x and the series, with the extra point x0 (or none) in place.
@@ -65,6 +137,8 @@
   }
 
   const dots = (label, stroke) => ({ label, stroke, width: 0, points: { show: true, size: 6, fill: stroke } });
+  // A series as an analyst reads it: a line through its points.
+  const traced = (label, stroke) => ({ label, stroke, width: 1.5, points: { show: true, size: 5, fill: stroke } });
   const line = (label, stroke, dash) => ({ label, stroke, width: 2, dash, points: { show: false } });
 
   function plot(box, time, series, data, options) {
@@ -73,15 +147,19 @@
       width,
       height: Math.round(Math.min(320, Math.max(200, width * 0.55))),
       scales: { x: { time: false } },
-      axes: [{ label: time, values: plain }, { values: plain }],
+      axes: [{ label: time, values: tickLabels, space: timeSpace }, { values: tickLabels, size: room }],
       legend: { live: false },
       cursor: { show: false },
       series: [{ label: time }, ...series],
     }, options || {}), data, box);
   }
 
-  // A chart in the container: a figure with its plot, caption and PNG button.
-  function chart(container, name, caption, make) {
+  // A chart in the container: a figure with its plot, caption and buttons
+  // to save it as a PNG and its numbers as CSV (columns: the x axis's label
+  // and the series' labels; labels, if given, name the x values). A chart
+  // that throws as it is made is left as its caption and the reason, and
+  // null is returned: the other charts and the dialogue go on.
+  function chart(container, name, caption, make, labels) {
     const fig = document.createElement('figure');
     fig.className = 'chart';
     const box = document.createElement('div');
@@ -89,19 +167,57 @@
     box.setAttribute('aria-hidden', 'true');
     const cap = document.createElement('figcaption');
     cap.textContent = caption;
-    const save = document.createElement('button');
-    save.type = 'button';
-    save.textContent = 'Save as PNG';
-    save.setAttribute('aria-label', 'Save as PNG: ' + name);
-    fig.append(box, cap, save);
+    fig.append(box, cap);
     container.appendChild(fig);
-    const u = make(box);
-    save.addEventListener('click', () => savePng(u, caption, name));
-    return { name, plot: u, caption };
+    let u;
+    try {
+      u = make(box);
+    } catch (e) {
+      box.remove();
+      const failed = document.createElement('p');
+      failed.className = 'chart-failed';
+      failed.textContent = 'This chart could not be drawn: ' + e;
+      fig.append(failed);
+      return null;
+    }
+    const slug = name.replace(/[^a-z0-9]+/gi, '-').toLowerCase();
+    const button = (text, save) => {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = text;
+      b.setAttribute('aria-label', text + ': ' + name);
+      b.addEventListener('click', save);
+      fig.append(b);
+    };
+    button('Save as PNG', () => savePng(u, caption, slug));
+    button('Save as CSV', () => download(new Blob([csv(u, labels)], { type: 'text/csv' }), slug + '.csv'));
+    return { name, plot: u, caption, labels };
+  }
+
+  function download(blob, file) {
+    const url = URL.createObjectURL(blob);
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = file;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 0);
+  }
+
+  // The chart's numbers, a row for each x: gaps are empty cells.
+  function csv(u, labels) {
+    const cell = (v) => (v === null || v === undefined ? '' : /[",\n]/.test(String(v))
+      ? '"' + String(v).replace(/"/g, '""') + '"' : String(v));
+    const rows = [u.series.map((s) => cell(s.label)).join(',')];
+    u.data[0].forEach((x, i) => {
+      rows.push([labels ? labels[i] : x, ...u.data.slice(1).map((column) => column[i])].map(cell).join(','));
+    });
+    return rows.join('\r\n') + '\r\n';
   }
 
   // The chart's canvas on white with its caption under it.
-  function savePng(u, caption, name) {
+  function savePng(u, caption, slug) {
     const source = u.ctx.canvas;
     const ratio = source.width / u.width;
     const out = document.createElement('canvas');
@@ -130,94 +246,126 @@
     ctx.fillStyle = '#1b1b1b';
     ctx.font = size + 'px sans-serif';
     lines.forEach((l, i) => ctx.fillText(l, pad, source.height + pad + (i + 1) * size * 1.2));
-    out.toBlob((blob) => {
-      const url = URL.createObjectURL(blob);
-      const link = document.createElement('a');
-      link.href = url;
-      link.download = name.replace(/[^a-z0-9]+/gi, '-').toLowerCase() + '.png';
-      document.body.appendChild(link);
-      link.click();
-      link.remove();
-      setTimeout(() => URL.revokeObjectURL(url), 0);
-    }, 'image/png');
+    out.toBlob((blob) => download(blob, slug + '.png'), 'image/png');
   }
 
-  function latest(parsed, kind) {
+  // The latest complete analysis of a kind; those cut short are named in
+  // leftOut.
+  function latest(parsed, kind, what, leftOut) {
     const found = parsed.analyses.filter((a) => a.kind === kind);
-    return found.length ? found[found.length - 1] : null;
+    const whole = found.filter((a) => a.complete);
+    if (found.length > whole.length) {
+      leftOut.push(what + (whole.length ? ' cut short (an earlier complete one is drawn)' : ' cut short'));
+    }
+    return whole.length ? whole[whole.length - 1] : null;
   }
 
-  // Draws the latest analysis of each kind in the transcript into the
-  // container; returns the charts drawn.
+  const months = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+
+  // The names of k seasons in the program's order, the first the season of
+  // the first observation: by their place in the year from the start time
+  // when it is known (Q1 to Q4, the months, or numbers), otherwise numbers
+  // counted from the first observation's season.
+  function seasonNames(k, header) {
+    if (!header || header.period !== k) return { names: Array.from({ length: k }, (_, s) => String(s + 1)), known: false };
+    const first = ((Math.round((header.start - Math.floor(header.start)) * k) % k) + k) % k;
+    const name = (p) => (k === 4 ? 'Q' + (p + 1) : k === 12 ? months[p] : String(p + 1));
+    return { names: Array.from({ length: k }, (_, s) => name((first + s) % k)), known: true };
+  }
+
+  // Draws the latest complete analysis of each kind in the transcript into
+  // the container, with a note of what it leaves out; returns the charts
+  // drawn, and in leftOut what was not.
   function drawCharts(container, parsed, header) {
     container.textContent = '';
     const drawn = [];
+    drawn.leftOut = [];
+    const note = () => {
+      if (!drawn.leftOut.length) return;
+      const p = document.createElement('p');
+      p.className = 'left-out';
+      p.textContent = 'Not drawn: ' + drawn.leftOut.join('; ') + '.';
+      container.prepend(p);
+    };
+    if (parsed.joined) drawn.leftOut.push('the output of ' + parsed.joined + ' more run' + (parsed.joined > 1 ? 's' : '') +
+      ' joined after the first (only the first run is drawn)');
     const observed = parsed.observations;
-    if (!observed) return drawn;
+    if (observed && !parsed.observationsComplete) drawn.leftOut.push('everything: the transcript ends within the observations');
+    if (!observed || !parsed.observationsComplete) {
+      note();
+      return drawn;
+    }
     const n = observed.length;
     const time = axis(n, header);
     const period = time.period || parsed.period;
-    const trend = latest(parsed, 'trend');
-    const averages = latest(parsed, 'movingaverages');
-    const indices = latest(parsed, 'indices');
-    const residuals = latest(parsed, 'residuals');
+    const trend = latest(parsed, 'trend', 'the trend values', drawn.leftOut);
+    const averages = latest(parsed, 'movingaverages', 'the moving averages', drawn.leftOut);
+    const indices = latest(parsed, 'indices', 'the seasonal indices', drawn.leftOut);
+    const residuals = latest(parsed, 'residuals', 'the residuals', drawn.leftOut);
     const over = time.years ? 'against time in years' : 'against the observation\'s number';
+    const add = (c) => c && drawn.push(c);
 
     if (trend) {
-      const x0 = forecastAt(trend, time, n, period);
-      let caption = 'Trend: the observations (grey dots) and ' + (trend.model
+      const f = trend.forecast;
+      const at = f && Number.isFinite(f.value) ? forecastAt(trend, time, n, period, observed) : null;
+      const x0 = at && Number.isFinite(at.x) ? at.x : null;
+      let caption = 'Trend: the observations (grey line and points) and ' + (trend.model
         ? 'the trend values of the ' + modelName[trend.model] : 'the trend values listed, with no model reported') +
         ' (blue line), ' + over + '.';
-      const f = trend.forecast;
       if (f && x0 !== null) {
         caption += ' The forecast for ' + (time.years ? '' : 'observation ') + figure(x0) + ' is ' + f.text +
           ' (orange dot).';
       } else if (f) {
-        caption += ' The forecast is ' + f.text + (Number.isFinite(f.value)
-          ? '; its time cannot be recovered from the transcript, so it is not on the axis.' : '.');
+        caption += ' The forecast is ' + f.text + (at ? '; ' + at.why + ', so it is not on the axis.' : '.');
       }
-      const values = trend.values.length === n ? trend.values : [];
-      const series = [dots('observations', colour.observed), line('trend values', colour.trend)];
-      const data = rows(time.xs, [observed, values.length ? values : observed.map(() => NaN)],
-        f && x0 !== null ? x0 : null, f ? f.value : null);
+      const series = [traced('observations', colour.observed), line('trend values', colour.trend)];
+      const data = rows(time.xs, [observed, trend.values], x0, f ? f.value : null);
       if (data.length > 3) series.push(Object.assign(dots('forecast', colour.forecast), { points: { show: true, size: 10, fill: colour.forecast } }));
-      drawn.push(chart(container, 'Trend', caption, (box) => plot(box, time.label, series, data)));
+      add(chart(container, 'Trend', caption, (box) => plot(box, time.label, series, data)));
     }
-    if (averages && averages.values.length === n) {
+    if (averages) {
       const k = averages.period;
       const first = Math.floor(k / 2);
       const centred = averages.values.map((v, i) => (i >= first && i < first + n - k ? v : NaN));
       const gaps = n - Math.max(0, n - k);
-      const caption = 'Centred ' + k + '-term moving averages (green line) over the observations (grey dots), ' +
+      const caption = 'Centred ' + k + '-term moving averages (green line) over the observations (grey line and points), ' +
         over + '; the ' + gaps + ' positions at the ends with no centred average are left out.';
       const data = rows(time.xs, [observed, centred], null, null);
-      drawn.push(chart(container, 'Moving averages', caption, (box) => plot(box, time.label,
-        [dots('observations', colour.observed), line('centred moving average', colour.average)], data)));
+      add(chart(container, 'Moving averages', caption, (box) => plot(box, time.label,
+        [traced('observations', colour.observed), line('centred moving average', colour.average)], data)));
     }
     if (indices && indices.values.length) {
       const k = indices.values.length;
       const seasons = indices.values.map((_, s) => s + 1);
+      const { names, known } = seasonNames(k, header);
       const missing = indices.values.filter((v) => !Number.isFinite(v)).length;
-      const caption = 'Seasonal indices by season (blue line): 100 (dashed) is an average season; ' + (missing
+      const caption = 'Seasonal indices by season (blue line), ' + (known
+        ? 'from the season of the first observation (' + names[0] + ')'
+        : 'numbered from the season of the first observation, as the transcript alone does not give the start') +
+        ': this program\'s indices are each season\'s level of the smoothed series (the average of its centred ' +
+        'moving averages), scaled so that 100 (dashed) is an average season; ' + (missing
         ? missing + ' of the ' + k + ' indices are not numbers and are left out.'
         : 'the ' + k + ' indices add up to ' + 100 * k + '.');
       const data = [seasons, indices.values.map(finite), seasons.map(() => 100)];
       const index = line('seasonal index', colour.index);
       index.points = { show: true, size: 7, fill: colour.index };
-      drawn.push(chart(container, 'Seasonal indices', caption, (box) => plot(box, 'season', [
+      const seasonLabels = (u, splits) => splits.map((v) => (Number.isInteger(v) && v >= 1 && v <= k ? names[v - 1] : ''));
+      add(chart(container, 'Seasonal indices', caption, (box) => plot(box, 'season', [
         index, line('average season (100)', colour.guide, [4, 4]),
       ], data, {
         scales: { x: { time: false, range: [0.5, k + 0.5] } },
-        axes: [{ label: 'season', values: plain, incrs: [1, 2, 5, 10, 20, 50] }, { values: plain }],
-      })));
+        axes: [{ label: 'season', values: seasonLabels, incrs: [1, 2, 5, 10, 20, 50] },
+          { values: tickLabels, size: room }],
+      }), names));
     }
-    if (residuals && residuals.values.length === n) {
+    if (residuals) {
       const caption = 'Residuals (red dots): each observation less the mean of its trend value and its ' +
         'season\'s average, ' + over + '.';
       const data = rows(time.xs, [residuals.values, observed.map(() => 0)], null, null);
-      drawn.push(chart(container, 'Residuals', caption, (box) => plot(box, time.label,
+      add(chart(container, 'Residuals', caption, (box) => plot(box, time.label,
         [dots('residual', colour.residual), line('0', colour.guide, [4, 4])], data)));
     }
+    note();
     return drawn;
   }
 

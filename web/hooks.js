@@ -15,7 +15,7 @@
   window.runsAlive = 0;
   window.firstPrompt = null;
   window.stdoutBytes = () => Array.from(page.bytesOf(page.output.out));
-  window.stderrBytes = () => page.output.err.slice();
+  window.stderrBytes = () => Array.from(page.bytesOf(page.output.err));
   let chosenAt = 0;
   let sentAt = 0;
 
@@ -52,6 +52,7 @@
   const utf8 = new TextEncoder();
   window.showSavedTranscript = (textOrBytes, dataText) => {
     const bytes = typeof textOrBytes === 'string' ? utf8.encode(textOrBytes) : new Uint8Array(textOrBytes);
-    page.showSaved({ name: 'transcript', bytes }, dataText ? { name: 'Data.txt', bytes: utf8.encode(dataText) } : null);
+    page.showSaved(Object.assign({ name: 'transcript' }, transcriptText(bytes)),
+      dataText ? { name: 'Data.txt', head: utf8.encode(dataText) } : null);
   };
 })(window.timeseriesPage = window.timeseriesPage || {});

@@ -8,58 +8,79 @@
 (function (page) {
   const $ = (id) => document.getElementById(id);
   const answer = $('answer');
-  const utf8 = new TextEncoder();
-  const latin1 = (bytes) => new TextDecoder('latin1').decode(bytes);
 
   document.querySelectorAll('[data-sample]').forEach((button) => {
-    button.addEventListener('click', () => page.choose(utf8.encode(window.samples[button.dataset.sample]),
+    button.addEventListener('click', () => page.choose(new Blob([window.samples[button.dataset.sample]]),
       'the ' + button.dataset.sample + ' sample'));
   });
 
-  // A saved transcript holds the line "The observations are" near its
-  // start; a Data.txt never does.
-  const isTranscript = (bytes) => /(^|\n)The observations are\r?\n/.test(latin1(bytes.subarray(0, 65536)));
-
-  // Files chosen or dropped: a transcript among them is drawn (with a
-  // Data.txt among them, or the page's data, for its time axis); otherwise
-  // the first file is the data of a run.
-  async function openFiles(files) {
+  // Files chosen or dropped: a transcript among them is drawn, against
+  // time with another file among them as its Data.txt; otherwise the first
+  // file is the data of a run. Under "draw a saved transcript"
+  // (asTranscript) a file that is not a transcript is refused. Only the
+  // first 64 KB of each file are read to tell; the data stay on the disk
+  // for the runs to read.
+  async function openFiles(files, asTranscript) {
     const list = Array.from(files || []);
     if (!list.length) return;
+    const names = list.map((f) => f.name).join(', ');
     page.emit('chosen');
-    page.view.status('reading ' + list.map((f) => f.name).join(', '));
-    const read = await Promise.all(list.map(async (f) => ({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) })));
-    const saved = read.find((f) => isTranscript(f.bytes));
-    const other = read.find((f) => f !== saved);
-    if (saved) {
-      page.showSaved(saved, other || page.data());
-    } else {
-      page.choose(other.bytes, other.name);
+    page.view.status('reading ' + names);
+    let read;
+    let saved;
+    try {
+      read = await Promise.all(list.map(async (file) => {
+        const head = new Uint8Array(await file.slice(0, 65536).arrayBuffer());
+        return { file, name: file.name, head, saved: isTranscript(transcriptText(head).text) };
+      }));
+      saved = read.find((f) => f.saved);
+      if (saved) saved.bytes = new Uint8Array(await saved.file.arrayBuffer());
+    } catch (e) {
+      page.unreadable(names, e);
+      return;
     }
+    const other = read.find((f) => f !== saved);
+    if (saved) page.showSaved(Object.assign({ name: saved.name }, transcriptText(saved.bytes)), other || null);
+    else if (asTranscript) page.notTranscript(names);
+    else page.choose(other.file, other.name);
   }
 
   for (const id of ['file', 'saved']) {
     $(id).addEventListener('change', (e) => {
-      openFiles(e.target.files);
+      openFiles(e.target.files, id === 'saved');
       e.target.value = '';  // the same file chosen again is read again
     });
   }
-  // A file dropped anywhere on the page is opened, never shown instead of it.
+  // A file dropped anywhere on the page is opened, never shown instead of
+  // it; a folder, or anything else dropped outside the text fields, is
+  // refused with a word, and the page stays as it was.
   const drop = $('drop');
   const carriesFiles = (e) => e.dataTransfer && Array.from(e.dataTransfer.types).includes('Files');
+  const editable = (e) => e.target instanceof Element && e.target.matches('textarea, input[type="text"]');
   window.addEventListener('dragover', (e) => {
-    if (!carriesFiles(e)) return;
+    if (!carriesFiles(e) && editable(e)) return;
     e.preventDefault();
-    drop.classList.add('over');
+    if (carriesFiles(e)) drop.classList.add('over');
   });
   window.addEventListener('dragleave', (e) => {
     if (!e.relatedTarget) drop.classList.remove('over');
   });
   window.addEventListener('drop', (e) => {
     drop.classList.remove('over');
-    if (!carriesFiles(e)) return;
+    if (!carriesFiles(e) && editable(e)) return;
     e.preventDefault();
-    openFiles(e.dataTransfer.files);
+    const items = Array.from(e.dataTransfer.items || []);
+    const folders = items.map((item) => (item.webkitGetAsEntry ? item.webkitGetAsEntry() : null))
+      .filter((entry) => entry && entry.isDirectory).map((entry) => entry.name);
+    if (folders.length) {
+      page.view.status(folders.join(', ') + (folders.length > 1 ? ' are folders' : ' is a folder') +
+        ': drop a file, a Data.txt or a saved transcript. Nothing was run.');
+    } else if (!carriesFiles(e) || !e.dataTransfer.files.length) {
+      page.view.status('Only a file can be dropped here, a Data.txt or a saved transcript; ' +
+        'text goes in the box. Nothing was run.');
+    } else {
+      openFiles(e.dataTransfer.files, false);
+    }
   });
 
   $('run').addEventListener('click', page.runBox);

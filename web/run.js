@@ -5,7 +5,8 @@
 // (src/console-web.cpp) waits here for the next line typed while the run
 // stays alive; what the program writes is kept as its bytes and handed to
 // the view, standard output in batches once a frame and whenever the
-// program waits. Data.txt is the data's bytes as they are.
+// program waits. Data.txt is read from the data's Blob a piece at a time,
+// as the program asks for it.
 'use strict';
 
 (function (page) {
@@ -36,13 +37,41 @@
     return compiled;
   }
 
-  // One run of the program on the data's bytes: a module instance of its
+  // Data.txt as the program reads it: the data's Blob (a File lies on the
+  // person's disk until it is read) read a chunk at a time from the start,
+  // each read of the program answered from the chunk. null when the file
+  // can no longer be read.
+  const CHUNK = 65536;
+  function dataReader(blob) {
+    let at = 0;
+    let chunk = new Uint8Array(0);
+    let used = 0;
+    return async (size) => {
+      if (used === chunk.length) {
+        if (at >= blob.size) return new Uint8Array(0);
+        try {
+          chunk = new Uint8Array(await blob.slice(at, at + CHUNK).arrayBuffer());
+        } catch (e) {
+          return null;
+        }
+        at += chunk.length;
+        used = 0;
+      }
+      const piece = chunk.subarray(used, used + size);
+      used += piece.length;
+      return piece;
+    };
+  }
+
+  // One run of the program on the data (a Blob): a module instance of its
   // own, with what it wrote (out, err). The view is told what to show
-  // (show(text, kind)) and when the program waits for an answer (waited()).
-  // A run replaced by another (new data, a saved transcript) is no longer
-  // shown: it reads the end of its input, and ends. done is the promise of
-  // its exit status.
-  page.Run = function Run(dataBytes, view) {
+  // (show(text, kind)) and when the program waits for an answer
+  // (waited()). Typed lines are handed over a byte at a time, as the
+  // program takes them, so that what answered a prompt is known: the bytes
+  // taken while the output stood at a length (typedAt). A run replaced by
+  // another (new data, a saved transcript) is no longer shown: it reads the
+  // end of its input, and ends. done is the promise of its exit status.
+  page.Run = function Run(dataBlob, view) {
     const self = this;
     this.out = [];
     this.err = [];
@@ -53,9 +82,12 @@
     let queued = new Uint8Array(0);   // typed bytes the program has not read
     let waiting = null;               // resolves the program's read
     let ended = false;
+    let written = 0;                  // bytes of standard output so far
+    const taken = [];                 // [output length, byte] of each typed byte read
     const shownOut = new TextDecoder('utf-8');
     const shownErr = new TextDecoder('utf-8');
     let first = true;
+    let readData = null;
 
     const show = (text, kind) => {
       if (self.live) view.show(text, kind);
@@ -88,47 +120,65 @@
       self.end();
     };
 
+    // The text typed while standard output had `length` bytes, as the
+    // program took it.
+    this.typedAt = (length) => String.fromCharCode(...taken.filter((t) => t[0] === length).map((t) => t[1]));
+
     const give = () => {
       const resolve = waiting.resolve;
-      const size = waiting.size;
       waiting = null;
-      const taken = queued.slice(0, size);
-      queued = queued.slice(taken.length);
-      resolve(taken);
+      const piece = queued.slice(0, 1);
+      queued = queued.subarray(piece.length);
+      if (piece.length) taken.push([written, piece[0]]);
+      resolve(piece);
     };
 
     const module = {
       noInitialRun: true,
-      print: (line) => show(line + '\n'),
       printErr: (line) => show(line + '\n', 'stderr'),
-      // Standard error byte by byte, shown as it comes.
-      stderr: (byte) => {
-        if (byte === null || byte === undefined) return;
-        self.err.push(byte);
+      timeseriesError: (bytes) => {
+        self.err.push(bytes);
         flush();
-        show(shownErr.decode(new Uint8Array([byte]), { stream: true }), 'stderr');
+        show(shownErr.decode(bytes, { stream: true }), 'stderr');
       },
       timeseriesWrite: (bytes) => {
         self.out.push(bytes);
+        written += bytes.length;
         pending += shownOut.decode(bytes, { stream: true });
         if (!scheduled) {
           scheduled = true;
           requestAnimationFrame(flush);
         }
       },
-      timeseriesRead: (size) => new Promise((resolve) => {
-        flush();
-        waiting = { resolve, size };
-        if (!self.live) {
-          ended = true;
+      // The program waits for an answer only when nothing typed is left.
+      timeseriesRead: () => new Promise((resolve) => {
+        waiting = { resolve };
+        if (!self.live) ended = true;
+        if (queued.length || ended) {
           give();
           return;
         }
-        page.emit('waited', first);
-        first = false;
-        if (queued.length || ended) give();
-        view.waited();
+        flush();
+        // Nothing the page does at a wait may keep the answer from the
+        // program: a failure is raised after, on its own.
+        try {
+          page.emit('waited', first);
+          first = false;
+          view.waited();
+        } catch (e) {
+          setTimeout(() => {
+            throw e;
+          });
+        }
       }),
+      timeseriesOpenData: () => {
+        readData = dataReader(dataBlob);
+        return true;
+      },
+      timeseriesReadData: (size) => readData(size),
+      timeseriesCloseData: () => {
+        readData = null;
+      },
     };
 
     this.done = compiledModule().then((wasm) => {
@@ -138,17 +188,17 @@
       };
       return createTimeseries(module);
     }).then(async (instance) => {
-      instance.FS.writeFile('/Data.txt', dataBytes);
       let code;
       try {
         code = await instance.ccall('main', 'number', [], [], { async: true });
       } catch (e) {
         if (e && e.name === 'ExitStatus') code = e.status;
         else throw e;
+      } finally {
+        ended = true;
+        page.emit('runEnded');
+        flush();
       }
-      ended = true;
-      page.emit('runEnded');
-      flush();
       return code;
     });
   };

@@ -4,7 +4,9 @@
 // observations, and each analysis the menu ran (trend report and forecast,
 // centred moving averages, seasonal indices, residuals), in order. It never
 // throws: text that is not a transcript, or one cut short, gives what it
-// holds. The page draws from it; node's tests require it.
+// holds, each list marked complete or not (a list the text ends in, or of
+// the wrong length, was cut), and a second run joined after the first is
+// left out and counted. The page draws from it; node's tests require it.
 'use strict';
 
 (function (root) {
@@ -44,11 +46,25 @@
     return null;
   }
 
+  const ask = 'Enter the time for which you want the forecast';
+
   function parseTranscript(text) {
     const lines = String(text).split('\n').map((l) => (l.endsWith('\r') ? l.slice(0, -1) : l));
-    const result = { echoes: 0, observations: null, period: null, analyses: [] };
+    // Where each line starts in the text, for the answers typed after a
+    // prompt.
+    const starts = [];
+    let offset = 0;
+    for (const l of String(text).split('\n')) {
+      starts.push(offset);
+      offset += l.length + 1;
+    }
+    const result = { echoes: 0, observations: null, observationsComplete: false, period: null,
+      analyses: [], joined: 0 };
     let i = 0;
-    // The numbers on the lines from i on, up to the first line that is not one.
+    // The numbers on the lines from i on, up to the first line that is not
+    // one; complete when a line of the program follows them (it always
+    // writes one after a list), as the text's last, unended line is not.
+    let complete = false;
     const numbers = () => {
       const values = [];
       while (i < lines.length) {
@@ -57,11 +73,21 @@
         values.push(v);
         i++;
       }
+      complete = i < lines.length - 1;
       return values;
     };
     result.echoes = numbers().length;
     let trend = null;     // the trend analysis whose forecast may follow
     let fitted = null;    // the equation line just read
+    let asked = null;     // where the answer to the last forecast prompt starts
+    let n = null;         // the count of observations
+    const list = (kind, extra, length) => {
+      const values = numbers();
+      const a = Object.assign({ kind }, extra, { values });
+      a.complete = complete && (length === null || values.length === length);
+      result.analyses.push(a);
+      return a;
+    };
     while (i < lines.length) {
       const text = lines[i++];
       const fit = equation(text);
@@ -71,30 +97,40 @@
         continue;
       }
       if (text === '') continue;
-      if (text === 'The observations are' && result.observations === null) {
+      if (text === 'The observations are') {
+        if (result.observations !== null) {
+          // Another run's output follows: its echoes were read as lines of
+          // no analysis, and the rest is left out.
+          result.joined = lines.slice(i - 1).filter((l) => l === text).length;
+          break;
+        }
         result.observations = numbers();
+        result.observationsComplete = complete;
+        n = result.observations.length;
       } else if (text === 'The forecasted values are :-') {
-        trend = Object.assign({ kind: 'trend', model: null, coefficients: [], mean: null },
-          fitted || {}, { values: numbers(), forecast: null });
-        result.analyses.push(trend);
+        trend = list('trend', Object.assign({ model: null, coefficients: [], mean: null }, fitted || {}),
+          n);
+        trend.forecast = null;
+      } else if (trend && text === ask) {
+        asked = starts[i];
       } else if (trend && (m = trace.exec(text))) {
-        trend.forecast = { value: NaN, text: '', h: number(m[3]) };
+        trend.forecast = { value: NaN, text: '', h: number(m[3]), typedAt: asked };
       } else if (trend && (m = forecast.exec(text))) {
         const h = trend.forecast ? trend.forecast.h : null;
-        trend.forecast = { value: number(m[1]), text: m[1], h };
+        trend.forecast = { value: number(m[1]), text: m[1], h, typedAt: asked };
       } else if (trend && text === 'The forecast time must be a number') {
         trend.forecast = null;
       } else if ((m = averages.exec(text))) {
         const period = Number(m[1]);
         result.period = period;
-        result.analyses.push({ kind: 'movingaverages', period, values: numbers() });
+        list('movingaverages', { period }, n);
       } else if (text === 'The computed seasonal indices are:') {
-        result.analyses.push({ kind: 'indices', period: result.period, values: numbers() });
+        list('indices', { period: result.period }, result.period);
       } else if (text === 'Seasonal component is not present in yearly data') {
         result.period = 1;
         result.analyses.push({ kind: 'yearly' });
       } else if (text === 'The error present in the given data is as follows:') {
-        result.analyses.push({ kind: 'residuals', values: numbers() });
+        list('residuals', {}, n);
       } else if (text === 'Wrong choice') {
         result.analyses.push({ kind: 'wrong' });
       }
@@ -103,6 +139,24 @@
     }
     return result;
   }
+
+  // The text of a saved transcript's bytes: one character a byte as the
+  // program wrote them, or decoded where a UTF-16 byte order mark says it
+  // was saved so (PowerShell 5's > writes a program's output as UTF-16LE);
+  // a UTF-8 mark is dropped. shown is the text to show.
+  function transcriptText(bytes) {
+    const le = bytes[0] === 0xff && bytes[1] === 0xfe;
+    if (le || (bytes[0] === 0xfe && bytes[1] === 0xff)) {
+      const text = new TextDecoder(le ? 'utf-16le' : 'utf-16be').decode(bytes.subarray(2));
+      return { text, shown: text };
+    }
+    const body = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf ? bytes.subarray(3) : bytes;
+    return { text: new TextDecoder('latin1').decode(body), shown: new TextDecoder('utf-8').decode(body) };
+  }
+
+  // A transcript of this program holds the line "The observations are"
+  // near its start; a Data.txt, or any other file, does not.
+  const isTranscript = (text) => /(^|\n)The observations are\r?\n/.test(text.slice(0, 65536));
 
   // The header of a Data.txt (period, count, years, start), read from the
   // start of its bytes as the program reads it (an integer ends where its
@@ -126,7 +180,15 @@
     return { period, count, years, start };
   }
 
-  const api = { parseTranscript, parseHeader, number };
+  // The time typed for a forecast, from the text the program took after
+  // its prompt: white space, then a real as the program reads it (a sign,
+  // digits with at most one point, an exponent after them); NaN when none.
+  function typedTime(text) {
+    const m = /^[ \t\n\v\f\r]*([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)/.exec(text);
+    return m ? Math.fround(Number(m[1])) : NaN;
+  }
+
+  const api = { typedTime, parseTranscript, parseHeader, number, transcriptText, isTranscript };
   if (typeof module === 'object' && module.exports) module.exports = api;
   else Object.assign(root, api);
 })(this);

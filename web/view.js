@@ -104,15 +104,33 @@
 
   view.toConsole = () => consoleBox.scrollIntoView({ block: 'start' });
 
-  // The charts of the transcript so far, redrawn when it has grown.
-  view.draw = (textNow, header) => {
+  // The charts of the transcript so far, redrawn when it has grown. In a
+  // live run typedAt(length) is the text typed while the output had that
+  // length, which gives each forecast its time. Whatever fails in drawing
+  // is shown in the charts column with its reason, and only there.
+  view.draw = (textNow, header, typedAt) => {
     if (textNow === drawnFrom) return;
     drawnFrom = textNow;
-    const parsed = parseTranscript(textNow);
     removeCharts();
-    drawn = drawCharts($('chart-list'), parsed, header);
-    drawn.forEach(describe);
-    $('charts-note').hidden = drawn.length > 0;
+    const list = $('chart-list');
+    try {
+      const parsed = parseTranscript(textNow);
+      if (typedAt) {
+        for (const a of parsed.analyses) {
+          if (a.forecast && a.forecast.typedAt !== null) a.forecast.typed = typedTime(typedAt(a.forecast.typedAt));
+        }
+      }
+      drawn = drawCharts(list, parsed, header);
+      drawn.forEach(describe);
+    } catch (e) {
+      drawn = [];
+      list.textContent = '';
+      const failed = document.createElement('p');
+      failed.className = 'chart-failed';
+      failed.textContent = 'The charts could not be drawn: ' + e;
+      list.appendChild(failed);
+    }
+    $('charts-note').hidden = list.childElementCount > 0;
     page.emit('drawn', drawn);
   };
 
@@ -143,8 +161,9 @@
     fig.append(toggle, table);
   }
 
-  // The chart's rows: its x and each series' value, as the figures a
-  // transcript prints (six significant digits); a gap is an empty cell.
+  // The chart's rows: its x (or the label it is drawn with, a season's
+  // name) and each series' value, as the figures a transcript prints (six
+  // significant digits); a gap is an empty cell.
   function numbers(c) {
     const table = document.createElement('table');
     table.className = 'numbers';
@@ -163,7 +182,7 @@
       const row = body.insertRow();
       const th = document.createElement('th');
       th.scope = 'row';
-      th.textContent = cell(x);
+      th.textContent = c.labels ? c.labels[i] : cell(x);
       row.appendChild(th);
       for (const column of columns) row.insertCell().textContent = cell(column[i]);
     });
