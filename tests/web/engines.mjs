@@ -122,6 +122,18 @@ export function preparePage(built, scratch) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// The display server and the driver started here end with the test, even
+// when it fails before it closes them.
+const children = new Set();
+process.on('exit', () => {
+  for (const child of children) child.kill();
+});
+function started(child) {
+  children.add(child);
+  child.on('exit', () => children.delete(child));
+  return child;
+}
+
 // Polls the predicate in the page until it holds.
 async function waitUntil(tab, fn, arg, timeout = 30000) {
   const until = Date.now() + timeout;
@@ -275,8 +287,8 @@ function freePort() {
 // An X display of the test's own, unless one is given.
 async function display() {
   if (process.env.DISPLAY) return { name: process.env.DISPLAY, stop: () => {} };
-  const xvfb = spawn(binary('XVFB', ['Xvfb']), ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'],
-    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const xvfb = started(spawn(binary('XVFB', ['Xvfb']), ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] }));
   const number = await new Promise((resolve, reject) => {
     let got = '';
     xvfb.stdio[3].on('data', (d) => {
@@ -295,10 +307,10 @@ async function launchWebKit(scratch) {
   const port = await freePort();
   // LANG=C.UTF-8 as on many a server and container: WebKit then reports
   // the language "C", which is no language tag.
-  const driver = spawn(binary('WEBKITWEBDRIVER', ['WebKitWebDriver']), ['--port=' + port], {
+  const driver = started(spawn(binary('WEBKITWEBDRIVER', ['WebKitWebDriver']), ['--port=' + port], {
     stdio: 'ignore',
     env: { ...process.env, DISPLAY: x.name, HOME: home, LANG: process.env.WEBKIT_LANG || 'C.UTF-8', LC_ALL: '' },
-  });
+  }));
   const server = 'http://127.0.0.1:' + port;
   for (let i = 0; ; i++) {
     try {

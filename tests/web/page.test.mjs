@@ -217,6 +217,9 @@ for (const engineName of engineNames) {
     });
 
     test('after a resize, a rotation and a zoom the prompt and the answer line come back into view', async () => {
+      // A zoom is the layout it gives: at 200 % a 1280x800 window is a
+      // 640x400 viewport of CSS pixels two device pixels wide (in WebKit,
+      // whose zoom WebDriver does not reach, without the device pixels).
       // WebKit's window is no narrower than 447 px: there the page is in a
       // frame of each size, which is what the page itself sees.
       const tab = await engine.open({ width: 1280, height: 800 }, { framed: true });
