@@ -101,23 +101,37 @@ const LISTEN = `'use strict';
 `;
 
 // A copy of the built page with the listener as its first script, after
-// the policy (a <meta> must come before what it governs).
+// the policy (a <meta> must come before what it governs). pageWith(init)
+// gives the page's address with a script of the test's run after the
+// listener and before the page's own (the function init), and the frame
+// that holds it.
 export function preparePage(built, scratch) {
   const copy = path.join(scratch, 'page');
   fs.cpSync(built, copy, { recursive: true });
   fs.writeFileSync(path.join(copy, 'test-listen.js'), LISTEN);
   fs.copyFileSync(path.join(here, 'node_modules', 'axe-core', 'axe.min.js'), path.join(copy, 'test-axe.min.js'));
-  const index = path.join(copy, 'index.html');
-  let html = fs.readFileSync(index, 'utf8');
-  const policy = /<meta http-equiv="Content-Security-Policy"[^>]*>/i.exec(html);
-  const at = policy ? policy.index + policy[0].length : html.indexOf('<meta charset="utf-8">') + '<meta charset="utf-8">'.length;
-  html = html.slice(0, at) + '\n  <script src="test-listen.js"></script>' + html.slice(at);
-  fs.writeFileSync(index, html);
-  // The frame WebKit shows a narrow layout in.
-  fs.writeFileSync(path.join(scratch, 'frame.html'), '<!DOCTYPE html><html><head><meta charset="utf-8">' +
-    '<style>html,body{margin:0;overflow:hidden}iframe{border:0;display:block}</style></head>' +
-    '<body><iframe id="page" src="page/index.html"></iframe></body></html>');
-  return { index: pathToFileURL(index).href, frame: pathToFileURL(path.join(scratch, 'frame.html')).href };
+  const original = fs.readFileSync(path.join(copy, 'index.html'), 'utf8');
+  const policy = /<meta http-equiv="Content-Security-Policy"[^>]*>/i.exec(original);
+  const charset = '<meta charset="utf-8">';
+  const at = policy ? policy.index + policy[0].length : original.indexOf(charset) + charset.length;
+  const write = (name, scripts) => {
+    fs.writeFileSync(path.join(copy, name), original.slice(0, at) +
+      scripts.map((src) => '\n  <script src="' + src + '"></script>').join('') + original.slice(at));
+    // The frame WebKit shows a narrow layout in.
+    const frame = path.join(scratch, 'frame-' + name);
+    fs.writeFileSync(frame, '<!DOCTYPE html><html><head><meta charset="utf-8">' +
+      '<style>html,body{margin:0;overflow:hidden}iframe{border:0;display:block}</style></head>' +
+      '<body><iframe id="page" src="page/' + name + '"></iframe></body></html>');
+    return { index: pathToFileURL(path.join(copy, name)).href, frame: pathToFileURL(frame).href };
+  };
+  const plain = write('index.html', ['test-listen.js']);
+  let inits = 0;
+  return (init) => {
+    if (!init) return plain;
+    const n = ++inits;
+    fs.writeFileSync(path.join(copy, 'test-init-' + n + '.js'), "'use strict';\n(" + String(init) + ')();\n');
+    return write('index-init-' + n + '.html', ['test-listen.js', 'test-init-' + n + '.js']);
+  };
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -163,6 +177,7 @@ async function readDownload(tab, timeout = 10000) {
 // The methods every tab has, whatever drives it.
 const common = {
   waitFor(fn, arg, timeout) { return waitUntil(this, fn, arg, timeout); },
+  waitForFunction(fn, arg, timeout) { return waitUntil(this, fn, arg, timeout); },
   download(timeout) { return readDownload(this, timeout); },
   textContent(selector) { return this.evaluate((s) => document.querySelector(s).textContent, selector); },
   inputValue(selector) { return this.evaluate((s) => document.querySelector(s).value, selector); },
@@ -173,6 +188,18 @@ const common = {
       e.value = v;
       e.dispatchEvent(new Event('input', { bubbles: true }));
     }, [selector, value]);
+  },
+  isEnabled(selector) { return this.evaluate((s) => !document.querySelector(s).disabled, selector); },
+  waitForTimeout: (ms) => sleep(ms),
+  // Files set on an input, from paths or from { name, buffer }.
+  setInputFiles(selector, files) {
+    const paths = [].concat(files).map((f) => {
+      if (typeof f === 'string') return f;
+      const dir = fs.mkdtempSync(path.join(this.scratch, 'input-'));
+      fs.writeFileSync(path.join(dir, f.name), f.buffer);
+      return path.join(dir, f.name);
+    });
+    return this.setFiles(selector, paths);
   },
   // After a test that breaks the page's rules on purpose.
   async clearProblems() {
@@ -259,6 +286,7 @@ async function launchPuppeteer(name, scratch) {
         },
         screenshot: (file) => page.screenshot({ path: file }),
         pdf: (file) => page.pdf({ path: file, format: 'A4', printBackground: false }),
+        async reload() { await page.reload(); },
         close: () => context.close(),
       });
       page.on('pageerror', (e) => tab.driverProblems.push('page error: ' + (e.message || e)));
@@ -386,6 +414,17 @@ async function launchWebKit(scratch) {
           }, [selector, text]);
         },
         setFiles: (selector, files) => session.findElement(By.css(selector)).sendKeys(files.join('\n')),
+        async reload() {
+          if (!this.framed) return session.navigate().refresh();
+          await session.switchTo().defaultContent();
+          await session.executeScript(() => {
+            const f = document.getElementById('page');
+            f.src = f.src;
+          });
+          await sleep(100);
+          await session.switchTo().frame(session.findElement(By.id('page')));
+          await waitUntil(this, () => document.readyState === 'complete' && Boolean(window.testProblems), null, 10000);
+        },
         async screenshot(file) { fs.writeFileSync(file, Buffer.from(await session.takeScreenshot(), 'base64')); },
         close: () => session.quit(),
       });
@@ -406,9 +445,11 @@ async function launchWebKit(scratch) {
   };
 }
 
-// The engine NAME, with open(viewport) giving a tab on the page.
+// The engine NAME, with open(viewport, { framed, init }) giving a tab on
+// the page (framed: in WebKit, in a frame whatever its width; init: a
+// function run in the page before its scripts).
 export async function launch(name, page, scratch) {
-  const urls = preparePage(page, fs.mkdtempSync(path.join(scratch, name + '-')));
+  const pageWith = preparePage(page, fs.mkdtempSync(path.join(scratch, name + '-')));
   const engine = name === 'webkit' ? await launchWebKit(scratch) : await launchPuppeteer(name, scratch);
   // A tab a failed test left open is closed before the next opens
   // (WebKitWebDriver holds one session at a time).
@@ -416,7 +457,9 @@ export async function launch(name, page, scratch) {
   const left = new Set();
   engine.open = async (viewport = { width: 1280, height: 800 }, options = {}) => {
     for (const tab of left) await tab.close().catch(() => {});
+    const urls = pageWith(options.init);
     const tab = await open(urls.index, viewport, urls.frame, options);
+    tab.scratch = scratch;
     const closeTab = tab.close;
     left.add(tab);
     tab.close = () => {
@@ -430,6 +473,5 @@ export async function launch(name, page, scratch) {
     for (const tab of left) await tab.close().catch(() => {});
     await closeEngine();
   };
-  engine.urls = urls;
   return engine;
 }

@@ -177,8 +177,9 @@ const dialogue = ['3', 'y', '2030', 'n'];
 for (const engineName of engineNames) {
   describe(engineName, () => {
     let engine;
-    const started = Date.now();
+    let started;
     before(async () => {
+      started = Date.now();
       engine = await launch(engineName, page, scratch);
     });
     after(async () => {
