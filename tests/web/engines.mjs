@@ -237,7 +237,6 @@ async function launchPuppeteer(name, scratch) {
       'browser.download.dir': downloads,
       'browser.download.useDownloadDir': true,
       'browser.download.always_ask_before_handling_new_types': false,
-      'network.proxy.type': 0,
     },
   };
   const browser = await puppeteer.launch(options);

@@ -16,7 +16,7 @@
 // once; a 20 MB file (BIG_FILE_MB=50 for a larger one); the charts of
 // choices 1, 2 and 3 and of saved transcripts, each with its numbers as a
 // table; the newest prompt alone announced; the page's policy against
-// inline script, eval and the network; axe-core in five states and the
+// inline script, eval and the network; axe-core in six states and the
 // focus ring's contrast; printed to PDF, in Chromium and Firefox
 // (WebKitWebDriver does not print). The print layout, the renderer's
 // memory over 100 runs and the long-task observer are Chromium's alone
@@ -727,8 +727,8 @@ for (const engineName of engineNames) {
       }
     });
 
-    test('axe-core finds no violation before data, mid-dialogue, ended, with charts and their numbers shown; the focus ring has 3:1', async () => {
-      const tab = await engine.open();
+    test('axe-core finds no violation before data, mid-dialogue, ended, with charts and their numbers shown, at 400 %; the focus ring has 3:1', async () => {
+      const tab = await engine.open({ width: 1280, height: 800 }, { framed: true });
       const axe = async (state) => {
         const found = await tab.evaluate(async () => {
           await window.testLoadAxe();
@@ -762,6 +762,8 @@ for (const engineName of engineNames) {
         if (/Show numbers/.test(b.textContent)) b.click();
       }));
       await axe('numbers shown');
+      await tab.resize(1280, 800, 4);
+      await axe('zoomed to 400 %');
       await close(tab);
     });
   });
