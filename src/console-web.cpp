@@ -34,7 +34,7 @@ EM_JS(int, pageopen, (), { return Module.timeseriesOpenData() ? 1 : 0; });
 // reads them from the file; 0 at its end, -1 when the file cannot be read.
 EM_ASYNC_JS(int, pageread, (char* buffer, int size), {
   const bytes = await Module.timeseriesReadData(size);
-  if (bytes === null)
+  if (!bytes)
     return -1;
   HEAPU8.set(bytes, buffer);
   return bytes.length;

@@ -125,12 +125,15 @@ say "the web page's transcript reader under node"
 node --test tests/web/transcript.test.mjs
 
 # The page in each engine, from disk, with no network: Chromium and Firefox
-# headless, WebKit's MiniBrowser under an Xvfb display of the test's own.
+# headless, WebKit's MiniBrowser under an Xvfb display of the test's own;
+# the page's dialogue and view, then its data and drawings.
 for engine in chromium firefox webkit; do
   say "the web page in $engine"
   began=$(date +%s)
-  PAGE="$out/wasm/web" PROGRAM="$out/g++-Release/timeseries" ENGINES=$engine \
-    node --test tests/web/page.test.mjs
+  for file in page pagedata; do
+    PAGE="$out/wasm/web" PROGRAM="$out/g++-Release/timeseries" ENGINES=$engine \
+      node --test "tests/web/$file.test.mjs"
+  done
   echo "$engine: $(($(date +%s) - began)) s"
 done
 

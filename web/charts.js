@@ -56,6 +56,16 @@
     return Math.ceil(size) + 4;
   }
 
+  // Room at the right for half the time axis's last label, centred on the
+  // plot's edge.
+  function rightRoom(u) {
+    const axis = u.axes[0];
+    const last = axis._values && axis._values.length ? String(axis._values[axis._values.length - 1]) : '';
+    if (!last) return 25;
+    u.ctx.font = axis.font[0];
+    return Math.max(25, Math.ceil(u.ctx.measureText(last).width / (window.devicePixelRatio || 1) / 2) + 4);
+  }
+
   // Room between the time axis's ticks for labels of the scale's
   // magnitude: a few more characters than its whole digits.
   function timeSpace(u, axis, min, max) {
@@ -95,10 +105,9 @@
     let h = Number.isFinite(f.h) ? f.h : null;
     const [a, b] = trend.coefficients;
     if (h === null && trend.model === 'line') {
-      const fitsAll = trend.values.length === n && trend.values.every((v, i) => v === observed[i]);
-      if (fitsAll) {
-        return { why: 'the straight line fits every observation, so the parabola ties with it and may ' +
-          'have given the forecast; its time cannot be recovered from the transcript' };
+      if (parabolaMayTie(observed, trend.values)) {
+        return { why: 'the parabola fits about as well as the straight line, so it may have tied with it ' +
+          'and given the forecast; its time cannot be recovered from the transcript' };
       }
       if (Number.isFinite(a) && Number.isFinite(b) && b !== 0) h = (f.value - a) / b;
     }
@@ -109,6 +118,42 @@
     }
     if (time.years) return { x: time.mean + h / 12 };
     return onNumbers(h, n, period);
+  }
+
+  // Whether the least-squares parabola through the observations has about
+  // the sum of absolute deviations of the reported line's values, so that
+  // the program may have found them tied: the parabola is fitted here in
+  // double from the printed figures, against the observation's number (the
+  // fit and its deviations are the same for any linear coding of time), and
+  // "about" allows for the figures' six digits and the program's floats.
+  function parabolaMayTie(y, line) {
+    const n = y.length;
+    if (n < 3 || line.length !== n || !y.concat(line).every(Number.isFinite)) return true;
+    const m = (n - 1) / 2;
+    const s = [0, 0, 0, 0, 0];
+    const r = [0, 0, 0];
+    y.forEach((v, i) => {
+      const x = i - m;
+      for (let k = 0; k < 5; k++) s[k] += x ** k;
+      for (let k = 0; k < 3; k++) r[k] += v * x ** k;
+    });
+    // The normal equations by Cramer's rule.
+    const det3 = (q) => q[0][0] * (q[1][1] * q[2][2] - q[1][2] * q[2][1]) -
+      q[0][1] * (q[1][0] * q[2][2] - q[1][2] * q[2][0]) + q[0][2] * (q[1][0] * q[2][1] - q[1][1] * q[2][0]);
+    const A = [[s[0], s[1], s[2]], [s[1], s[2], s[3]], [s[2], s[3], s[4]]];
+    const d = det3(A);
+    if (!d) return true;
+    const c = [0, 1, 2].map((k) => det3(A.map((row, j) => row.map((v, col) => (col === k ? r[j] : v)))) / d);
+    let lineSad = 0;
+    let parabolaSad = 0;
+    let scale = 0;
+    y.forEach((v, i) => {
+      const x = i - m;
+      lineSad += Math.abs(v - line[i]);
+      parabolaSad += Math.abs(v - (c[0] + c[1] * x + c[2] * x * x));
+      scale += Math.abs(v);
+    });
+    return parabolaSad - lineSad <= 1e-3 * Math.max(lineSad, parabolaSad) + 1e-6 * scale;
   }
 
   // Coded time h (months from the mean time) as an observation number,
@@ -148,6 +193,7 @@
       height: Math.round(Math.min(320, Math.max(200, width * 0.55))),
       scales: { x: { time: false } },
       axes: [{ label: time, values: tickLabels, space: timeSpace }, { values: tickLabels, size: room }],
+      padding: [null, rightRoom, null, null],
       legend: { live: false },
       cursor: { show: false },
       series: [{ label: time }, ...series],
@@ -349,12 +395,18 @@
       const data = [seasons, indices.values.map(finite), seasons.map(() => 100)];
       const index = line('seasonal index', colour.index);
       index.points = { show: true, size: 7, fill: colour.index };
+      // A tick at every season the width has room for, from the first.
+      const seasonTicks = (u) => {
+        const each = u.bbox.width / (window.devicePixelRatio || 1) / k;
+        const step = [1, 2, 3, 4, 6, 12, 24, 48, 100].find((t) => t * each >= 32) || k;
+        return seasons.filter((x) => (x - 1) % step === 0);
+      };
       const seasonLabels = (u, splits) => splits.map((v) => (Number.isInteger(v) && v >= 1 && v <= k ? names[v - 1] : ''));
       add(chart(container, 'Seasonal indices', caption, (box) => plot(box, 'season', [
         index, line('average season (100)', colour.guide, [4, 4]),
       ], data, {
         scales: { x: { time: false, range: [0.5, k + 0.5] } },
-        axes: [{ label: 'season', values: seasonLabels, incrs: [1, 2, 5, 10, 20, 50] },
+        axes: [{ label: 'season', values: seasonLabels, splits: seasonTicks },
           { values: tickLabels, size: room }],
       }), names));
     }

@@ -182,10 +182,12 @@
 
   // The time typed for a forecast, from the text the program took after
   // its prompt: white space, then a real as the program reads it (a sign,
-  // digits with at most one point, an exponent after them); NaN when none.
+  // digits with at most one point, an exponent after them, which once begun
+  // must be whole); NaN when none.
   function typedTime(text) {
-    const m = /^[ \t\n\v\f\r]*([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)/.exec(text);
-    return m ? Math.fround(Number(m[1])) : NaN;
+    const m = /^[ \t\n\v\f\r]*([-+]?(?:\d+\.?\d*|\.\d+))([eE][-+]?\d+)?/.exec(text);
+    if (!m || (!m[2] && /^[eE]/.test(text.slice(m[0].length)))) return NaN;
+    return Math.fround(Number(m[1] + (m[2] || '')));
   }
 
   const api = { typedTime, parseTranscript, parseHeader, number, transcriptText, isTranscript };

@@ -150,3 +150,76 @@ test('a forecast with its trace line, the line and the parabola, NaN and the yea
   assert.deepEqual(line.analyses[0].coefficients, [20, -0.833333]);
   assert.deepEqual(line.analyses[0].values, [Infinity, -Infinity, NaN, 1e6]);
 });
+
+const { transcriptText, isTranscript, typedTime } = createRequire(import.meta.url)(path.join(root, 'web', 'transcript.js'));
+const complete = byName('complete-monthly.case');
+
+test('a transcript cut short: every list the text ends in, or of the wrong length, is marked cut', () => {
+  const text = cases.find((c) => c.name === 'complete-monthly.case').stdout;
+  const whole = (t) => t.analyses.filter((a) => a.values).map((a) => a.kind + (a.complete ? '' : ' cut'));
+  assert.deepEqual(whole(complete), ['trend', 'movingaverages', 'indices', 'residuals']);
+  assert.ok(complete.observationsComplete);
+  // Cut within each list, at a line's end and within a line.
+  for (const [heading, kind] of [['The observations are', null], ['The forecasted values are :-', 'trend'],
+    ['12 Month Moving Averages are as follows: ', 'movingaverages'], ['The computed seasonal indices are:', 'indices'],
+    ['The error present in the given data is as follows:', 'residuals']]) {
+    const at = text.indexOf(heading + '\n') + heading.length + 1;
+    for (const cut of [text.indexOf('\n', at + 20) + 1, text.indexOf('\n', at + 20) - 2]) {
+      const t = parseTranscript(text.slice(0, cut));
+      if (kind === null) {
+        assert.equal(t.observationsComplete, false, heading);
+      } else {
+        const last = t.analyses.filter((a) => a.values).pop();
+        assert.equal(last.kind, kind);
+        assert.equal(last.complete, false, heading + ' cut at ' + cut);
+        assert.ok(t.analyses.filter((a) => a.values && a !== last).every((a) => a.complete), heading);
+      }
+    }
+  }
+  // Cut at the line after a list: the list is whole.
+  const after = text.indexOf('The computed seasonal indices are:');
+  assert.ok(parseTranscript(text.slice(0, after)).analyses.find((a) => a.kind === 'movingaverages').complete);
+});
+
+test('two runs joined: the first read, the others counted and left out', () => {
+  const monthly = cases.find((c) => c.name === 'complete-monthly.case').stdout;
+  const quarterly = cases.find((c) => c.name === 'complete-quarterly.case').stdout;
+  const t = parseTranscript(monthly + quarterly + quarterly);
+  assert.equal(t.joined, 2);
+  assert.equal(t.observations.length, 48);
+  assert.deepEqual(t.analyses.map((a) => a.kind + ' ' + a.values.length + (a.complete ? '' : ' cut')),
+    ['trend 48', 'movingaverages 48', 'indices 12', 'residuals 48']);
+  assert.equal(parseTranscript(monthly).joined, 0);
+});
+
+test('a saved transcript\'s text from its bytes: as written, UTF-16 with its mark, a UTF-8 mark dropped', () => {
+  const text = cases.find((c) => c.name === 'complete-quarterly.case').stdout;
+  const bytes = Buffer.from(text, 'latin1');
+  const utf16le = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text.replace(/\n/g, '\r\n'), 'utf16le')]);
+  const utf16be = Buffer.from('\ufeff' + text, 'utf16le').swap16();
+  for (const [what, b] of [['as written', bytes], ['UTF-16LE, CR LF', utf16le], ['UTF-16BE', utf16be],
+    ['UTF-8 with its mark', Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), bytes])]]) {
+    const got = transcriptText(new Uint8Array(b)).text;
+    assert.ok(isTranscript(got), what);
+    const t = parseTranscript(got);
+    assert.deepEqual(t.analyses.map((a) => a.kind), parseTranscript(text).analyses.map((a) => a.kind), what);
+    assert.deepEqual(t.observations, parseTranscript(text).observations, what);
+  }
+  // Not transcripts: a Data.txt, text, a binary, the empty output of a failed load.
+  const data = cases.find((c) => c.name === 'complete-quarterly.case')['Data.txt'];
+  for (const b of [data, 'The observations are here', '\0\x01\xff\xfe', '']) {
+    assert.equal(isTranscript(transcriptText(new Uint8Array(Buffer.from(b, 'latin1'))).text), false, JSON.stringify(b));
+  }
+});
+
+test('the time typed for a forecast, as the program reads a real after its prompt', () => {
+  for (const [typed, want] of [['2030\n', 2030], ['  \n 2025.5 n\n', 2025.5], ['+2.0305e3\n', 2030.5], ['-5.\n', -5],
+    ['.5\n', 0.5], ['1e\n', NaN], ['1e+\n', NaN], ['1e+2\n', 100], ['x\n', NaN], ['', NaN], ['2100.34\n', Math.fround(2100.34)]]) {
+    assert.ok(Object.is(typedTime(typed), want), JSON.stringify(typed) + ': ' + typedTime(typed));
+  }
+  // Each forecast knows where the answer to its prompt starts.
+  const c = cases.find((x) => x.name === 'quarterly-parabola-wins.case');
+  const f = parseTranscript(c.stdout).analyses[0].forecast;
+  const prompt = 'Enter the time for which you want the forecast\n';
+  assert.equal(c.stdout.slice(f.typedAt - prompt.length, f.typedAt), prompt);
+});

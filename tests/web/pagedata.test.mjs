@@ -1,0 +1,492 @@
+// SPDX-License-Identifier: MIT
+// The page's data and drawings in headless Chromium (the system's:
+// browser.mjs), opened from disk:
+//
+//     node --test tests/web/pagedata.test.mjs   (PAGE and PROGRAM in the environment)
+//
+// Every case's Data.txt and answers give this machine's program's bytes
+// (the module's link options are kept only while they do); a chart that
+// throws leaves the dialogue as it is; the forecast's dot at the typed
+// time, or none with the reason from a transcript that cannot give it; a
+// transcript drawn on its own axis only, refused when it is not one, read
+// from UTF-16, cut or joined; tick labels whole and distinct, seasons by
+// their place in the year, CSV beside PNG; folders and files that cannot
+// be read; a 1 GB file's first prompt, and the renderer's memory (read
+// through Chromium's own protocol, so Chromium only). The browser is driven
+// only by opening the page, setting files on an input, typing in the answer
+// line and evaluating in the page.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { chromium } from 'playwright-core';
+import { browserPath } from './browser.mjs';
+
+const page = path.resolve(process.env.PAGE);
+const program = path.resolve(process.env.PROGRAM);
+const here = path.dirname(new URL(import.meta.url).pathname);
+const root = path.resolve(here, '..', '..');
+const sample = (name) => fs.readFileSync(path.join(root, 'examples', name, 'Data.txt'));
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'timeseries-pagedata-'));
+
+function native(data, answers) {
+  const dir = fs.mkdtempSync(path.join(scratch, 'run-'));
+  fs.writeFileSync(path.join(dir, 'Data.txt'), data);
+  const run = spawnSync(program, { cwd: dir, input: answers });
+  fs.rmSync(dir, { recursive: true });
+  return { stdout: run.stdout, stderr: run.stderr, status: run.status };
+}
+
+let browser;
+before(async () => {
+  browser = await chromium.launch({ executablePath: browserPath(), args: ['--disable-gpu', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'] });
+});
+after(async () => {
+  await browser.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+// The page in a tab of its own; every page error, console error or error
+// raised on the window is a problem, and so is any request off the disk.
+async function open(init) {
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 800 } });
+  const problems = [];
+  await context.route('**/*', (route) => {
+    if (route.request().url().startsWith('file:')) return route.continue();
+    problems.push('request off the disk: ' + route.request().url());
+    return route.abort();
+  });
+  if (init) await context.addInitScript(init);
+  const tab = await context.newPage();
+  tab.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
+  tab.on('pageerror', (e) => problems.push('page error: ' + e.message));
+  await tab.goto(pathToFileURL(path.join(page, 'index.html')).href);
+  return { context, tab, problems };
+}
+
+const status = (tab) => tab.textContent('#status');
+async function ended(tab) {
+  await tab.waitForFunction(() => /^ended:/.test(document.getElementById('status').textContent));
+  return status(tab);
+}
+
+// A file set on one of the page's inputs, from its bytes.
+const file = (name, bytes) => ({ name, mimeType: 'text/plain', buffer: Buffer.from(bytes) });
+
+// Runs data through the answers, typed one a line at each prompt, and
+// returns what the run wrote.
+async function run(tab, data, lines) {
+  await tab.evaluate(() => { document.getElementById('status').textContent = ''; });
+  await tab.setInputFiles('#file', file('Data.txt', data));
+  await tab.waitForFunction(() => /^(running|ended:)/.test(document.getElementById('status').textContent));
+  for (const line of lines) {
+    if (!(await tab.isEnabled('#answer'))) break;
+    await tab.fill('#answer', line);
+    await tab.press('#answer', 'Enter');
+  }
+  if (await tab.isEnabled('#end')) await tab.click('#end');
+  const code = Number(/status (\d+)/.exec(await ended(tab))[1]);
+  return {
+    stdout: Buffer.from(await tab.evaluate(() => window.stdoutBytes())),
+    stderr: Buffer.from(await tab.evaluate(() => window.stderrBytes())),
+    status: code,
+  };
+}
+
+const same = (got, want, what) => {
+  assert.equal(got.status, want.status, what + ': status');
+  assert.equal(got.stderr.toString('latin1'), want.stderr.toString('latin1'), what + ': standard error');
+  assert.ok(got.stdout.equals(want.stdout), what + ': standard output');
+};
+
+// A case's sections by name.
+function sections(name) {
+  const parts = {};
+  let at = null;
+  for (const line of fs.readFileSync(path.join(root, 'tests', 'cases', name), 'latin1').split('\n')) {
+    const m = /^=== (.*)$/.exec(line);
+    if (m) parts[(at = m[1])] = [];
+    else if (at !== null) parts[at].push(line);
+  }
+  for (const key of Object.keys(parts)) parts[key] = parts[key].join('\n');
+  return parts;
+}
+const cases = fs.readdirSync(path.join(root, 'tests', 'cases')).filter((f) => f.endsWith('.case')).sort();
+
+test('every case\'s Data.txt and answers give the program\'s own bytes in the page', async () => {
+  const { tab, problems, context } = await open();
+  let count = 0;
+  for (const name of cases) {
+    const c = sections(name);
+    if (c['Data.txt'] === undefined || c.run !== undefined) continue;
+    // The answer line takes a line at a time, without its line end.
+    const lines = (c.input || '').split('\n').map((l) => l.replace(/\r$/, ''));
+    if (lines[lines.length - 1] === '') lines.pop();
+    const data = Buffer.from(c['Data.txt'], 'latin1');
+    same(await run(tab, data, lines), native(data, lines.map((l) => l + '\n').join('')), name);
+    count++;
+  }
+  assert.ok(count > 60, count + ' cases');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+const charts = (tab) => tab.evaluate(() => window.charts.map((c) => ({ name: c.name, caption: c.caption,
+  labels: c.labels, data: c.plot.data.map((s) => Array.from(s)) })));
+// The forecast's dot: [x, value], or null when there is none.
+const dot = (trend) => {
+  if (trend.data.length < 4) return null;
+  const at = trend.data[3].findIndex((v) => v !== null);
+  return at < 0 ? null : [trend.data[0][at], trend.data[3][at]];
+};
+const forecastOf = (out) => Number(/The forecasted value is (\S+)/.exec(out.toString('latin1'))[1]);
+
+// Quarterly from 1971.25, where the line and the parabola have the same
+// least error: the report shows the line, the parabola gives the forecast
+// (the last model tied gives it). Found by a search of small series.
+const tied = Buffer.from('4 12 3 1971.25\n1\n8\n9\n9\n5\n4\n8\n1\n4\n8\n5\n3\n');
+
+test('the forecast\'s dot at the typed time in a live run, for the tie and the parabola', async () => {
+  const { tab, problems, context } = await open();
+  const quarterly = sample('quarterly');
+  for (const [what, data, lines, time] of [
+    ['the line and the parabola tied', tied, ['3', 'y', '2100', 'n'], 2100],
+    ['the tie, answers on one line', tied, ['3 y 2100 n'], 2100],
+    ['a parabola', quarterly, ['1', 'y', '2025.5', 'n'], 2025.5],
+    ['a parabola, a time with an exponent', quarterly, ['1', 'y', '  2.0305e3', 'n'], 2030.5],
+  ]) {
+    const out = await run(tab, data, lines);
+    same(out, native(data, lines.map((l) => l + '\n').join('')), what);
+    const trend = (await charts(tab)).find((c) => c.name === 'Trend');
+    assert.deepEqual(dot(trend), [Math.fround(time), forecastOf(out.stdout)], what);
+    assert.match(trend.caption, new RegExp('The forecast for ' + time + ' is '), what);
+  }
+  // The tie is one: the reported line does not give the forecast's value.
+  const text = native(tied, '1\ny\n2100\nn\n').stdout.toString('latin1');
+  const [, a, b, mean] = /Y=(\S+)\+(\S+)\*\(t-(\S+)\)\*12/.exec(text).map(Number);
+  assert.ok(Math.abs(a + b * (2100 - mean) * 12 - forecastOf(Buffer.from(text))) > 100);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('a saved transcript: its time from the model that gave the forecast, or no dot and the reason', async () => {
+  const { tab, problems, context } = await open();
+  const data = (name) => Buffer.from(sections(name)['Data.txt'], 'latin1');
+  // Choice 3, so that the period is known for the observation numbers.
+  for (const [what, bytes, time, want] of [
+    ['the tie', tied, 2100, /the parabola fits about as well as the straight line, so it may have tied/],
+    ['a line through every observation', Buffer.from('1 3 3 2000\n10\n20\n30\n'), 2020, /may have tied/],
+    ['the parabola', sample('quarterly'), 2025.5, /a parabola gives this value at two times/],
+    ['the curve, by its trace line', data('trace-line-curve-reported.case'), 2024, null],
+    ['a line that does not fit every observation', data('monthly-line-wins.case'), 2026.25, null],
+  ]) {
+    const out = native(bytes, '3\ny\n' + time + '\nn\nn\n').stdout;
+    const [period, , , start] = bytes.toString('latin1').split(/\s+/).map(Number);
+    for (const withData of [false, true]) {
+      const files = [file('out.txt', out)];
+      if (withData) files.push(file('Data.txt', bytes));
+      await tab.evaluate(() => { window.charts = []; });
+      await tab.setInputFiles('#saved', files);
+      await tab.waitForFunction(() => window.charts.some((c) => c.name === 'Trend'));
+      const trend = (await charts(tab)).find((c) => c.name === 'Trend');
+      const where = what + (withData ? ', with its Data.txt' : ', alone');
+      if (want) {
+        assert.equal(dot(trend), null, where);
+        assert.match(trend.caption, want, where);
+        assert.match(trend.caption, /not on the axis/, where);
+        continue;
+      }
+      // Alone, against the observation's number.
+      const x = withData ? time : (time - start) * period + 1;
+      assert.ok(Math.abs(dot(trend)[0] - x) < 0.05, where + ': at ' + dot(trend)[0] + ', not ' + x);
+      assert.equal(dot(trend)[1], forecastOf(out), where);
+    }
+  }
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('a transcript is drawn on its own axis only; a file that is not one is refused; UTF-16 is read', async () => {
+  const { tab, problems, context } = await open();
+  // The page holds the monthly sample's 48 observations ...
+  const monthly = sample('monthly');
+  await tab.click('button[data-sample="monthly"]');
+  await tab.waitForFunction(() => window.waits >= 1);
+  // ... and a transcript of another series of 48 is drawn alone.
+  const other = Buffer.from('12 48 4 1959\n' + Array.from({ length: 48 }, (_, i) => 100 + (i % 12) * 3 + i).join('\n') + '\n');
+  const out = native(other, '3\nn\nn\n').stdout;
+  await tab.setInputFiles('#saved', file('out.txt', out));
+  await tab.waitForFunction(() => window.charts.length === 4);
+  assert.match(await status(tab), /drawn against the observation's number; nothing was run/);
+  assert.equal((await charts(tab))[0].data[0][0], 1);
+  // With its Data.txt: against time.
+  await tab.setInputFiles('#saved', [file('out.txt', out), file('Data.txt', other)]);
+  await tab.waitForFunction(() => /with the data of Data.txt/.test(document.getElementById('status').textContent));
+  assert.equal((await charts(tab))[0].data[0][0], 1959);
+  // Saved as UTF-16 with its mark (PowerShell 5's >), with CR LF: the same.
+  const utf16 = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(out.toString('latin1').replace(/\n/g, '\r\n'), 'utf16le')]);
+  await tab.evaluate(() => { window.charts = []; });
+  await tab.setInputFiles('#saved', file('out-utf16.txt', utf16));
+  await tab.waitForFunction(() => window.charts.length === 4);
+  const drawn = await charts(tab);
+  assert.deepEqual(drawn[3].data[1].slice(0, 3), /follows:\n(\S+) *\n(\S+) *\n(\S+)/.exec(out.toString('latin1')).slice(1).map(Number));
+  // Files that are not transcripts: nothing runs, nothing is drawn anew.
+  await tab.click('button[data-sample="monthly"]');
+  await tab.waitForFunction(() => window.waits >= 1);
+  const before = await tab.evaluate(() => [document.getElementById('transcript').textContent, window.runsAlive,
+    document.getElementById('data-note').textContent]);
+  const random = Buffer.from(Array.from({ length: 3000 }, (_, i) => (i * 7919) % 251));
+  for (const [name, bytes] of [['notes.txt', 'Some notes\nThe observations\n'], ['random.bin', random],
+    ['empty.txt', ''], ['Data.txt', monthly]]) {
+    await tab.setInputFiles('#saved', file(name, bytes));
+    await tab.waitForFunction((n) => document.getElementById('status').textContent.startsWith(n + ': not a transcript'), name);
+    assert.match(await status(tab), /not a transcript of this program; nothing was run or drawn/);
+    assert.deepEqual(await tab.evaluate(() => [document.getElementById('transcript').textContent, window.runsAlive,
+      document.getElementById('data-note').textContent]), before, name);
+  }
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('a transcript cut short or two joined: only complete sections drawn, the rest named', async () => {
+  const { tab, problems, context } = await open();
+  const monthly = sample('monthly');
+  const out = native(monthly, '3\nn\nn\n').stdout;
+  const cut = out.subarray(0, Math.floor(out.length * 0.8));
+  // Cut at 80 %: within the residuals, or the indices.
+  await tab.setInputFiles('#saved', file('cut.txt', cut));
+  await tab.waitForFunction(() => /saved transcript/.test(document.getElementById('status').textContent));
+  const drawn = await charts(tab);
+  const note = await tab.textContent('#chart-list .left-out');
+  for (const c of drawn) {
+    if (c.name === 'Seasonal indices') assert.equal(c.data[1].length, 12);
+    else assert.equal(c.data[1].filter((v) => v !== null).length, 48, c.name);
+  }
+  assert.ok(drawn.length < 4, 'a section is left out');
+  assert.match(note, /Not drawn: the (residuals|seasonal indices) cut short/);
+  // Two runs joined: the first drawn whole, the second named.
+  const quarterly = native(sample('quarterly'), '2\nn\n').stdout;
+  await tab.setInputFiles('#saved', file('joined.txt', Buffer.concat([out, quarterly])));
+  await tab.waitForFunction(() => window.charts.length === 4);
+  const joined = await charts(tab);
+  assert.deepEqual(joined.map((c) => c.data[1].filter((v) => v !== null).length), [48, 48, 12, 48]);
+  assert.match(await tab.textContent('#chart-list .left-out'), /1 more run joined after the first/);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+// What a chart's axes show: the tick labels, the room for them and the
+// width the longest needs, measured in the page.
+const axes = (tab, name) => tab.evaluate((n) => {
+  const c = window.charts.find((x) => x.name === n);
+  return c.plot.axes.map((a) => {
+    c.plot.ctx.font = a.font[0];
+    const widest = Math.max(0, ...(a._values || []).map((v) => c.plot.ctx.measureText(v).width)) / devicePixelRatio;
+    return { labels: a._values, room: a._size - a.ticks.size - a.gap, widest };
+  });
+}, name);
+
+test('charts an analyst reads: labels whole and distinct, a line through the observations, seasons by name, CSV', async () => {
+  const { tab, problems, context } = await open();
+  const series = (head, values) => Buffer.from(head + '\n' + values.join('\n') + '\n');
+  const rise = (base, step) => Array.from({ length: 12 }, (_, i) => base + step * i + (i % 4) * step);
+  for (const [what, data] of [
+    ['18000s', series('4 12 3 2001', rise(18000, 250))],
+    ['near 2.5e6', series('4 12 3 2001', rise(2.5e6, 1e4))],
+    ['negative', series('4 12 3 2001', rise(-30000, 1100))],
+    ['a start of 1e7', series('4 12 3 10000000', rise(5, 1))],
+  ]) {
+    await run(tab, data, ['3', 'n', 'n']);
+    for (const name of ['Trend', 'Residuals']) {
+      const [x, y] = await axes(tab, name);
+      assert.ok(y.widest <= y.room, what + ', ' + name + ': the y labels ' + y.labels.join(' ') + ' fit');
+      assert.equal(new Set(x.labels).size, x.labels.length, what + ': distinct x labels ' + x.labels.join(' '));
+      assert.equal(new Set(y.labels).size, y.labels.length, what + ': distinct y labels ' + y.labels.join(' '));
+    }
+  }
+  // The observations are a line with points; the seasons by their place in
+  // the year from the start season, with what the indices are.
+  const observed = await tab.evaluate(() => {
+    const u = window.charts[0].plot;
+    return [u.series[1].label, u.series[1].width, u.series[1].points.show(u, 1)];
+  });
+  assert.deepEqual(observed, ['observations', 1.5, true]);
+  for (const [start, period, first] of [['1971.25', 4, ['Q2', 'Q3', 'Q4', 'Q1']], ['2021', 12, ['Jan', 'Feb']],
+    ['2021.5', 12, ['Jul', 'Aug']], ['2000', 5, ['1', '2', '3', '4', '5']]]) {
+    const values = Array.from({ length: period * 3 }, (_, i) => 50 + i + 10 * (i % period));
+    await run(tab, series(period + ' ' + period * 3 + ' 3 ' + start, values), ['2', 'n']);
+    const seasonal = (await charts(tab)).find((c) => c.name === 'Seasonal indices');
+    assert.deepEqual(seasonal.labels.slice(0, first.length), first, start + ', ' + period);
+    const shown = (await axes(tab, 'Seasonal indices'))[0].labels.filter((l) => l !== '');
+    assert.deepEqual(shown.slice(0, first.length), first, start + ', ' + period + ': on the axis');
+    assert.match(seasonal.caption, /this program's indices are each season's level of the smoothed series/);
+  }
+  // Each chart saves its numbers as CSV beside its PNG.
+  await run(tab, sample('quarterly'), ['3', 'n', 'n']);
+  const out = native(sample('quarterly'), '3\nn\nn\n').stdout.toString('latin1');
+  const buttons = await tab.$$eval('.chart', (figs) => figs.map((f) => Array.from(f.querySelectorAll('button')).map((b) => b.textContent)));
+  assert.deepEqual(buttons, Array(4).fill(['Save as PNG', 'Save as CSV']));
+  const download = tab.waitForEvent('download');
+  await tab.click('.chart:nth-of-type(3) button:has-text("Save as CSV")');
+  const saved = await download;
+  assert.equal(saved.suggestedFilename(), 'seasonal-indices.csv');
+  const rows = fs.readFileSync(await saved.path(), 'utf8').trim().split('\r\n');
+  const indices = /indices are:\n((?:\S+ *\n){4})/.exec(out)[1].trim().split('\n').map((v) => v.trim());
+  assert.deepEqual(rows, ['season,seasonal index,average season (100)', ...['Q1', 'Q2', 'Q3', 'Q4'].map((q, i) => q + ',' + indices[i] + ',100')]);
+  await tab.waitForFunction(() => window.objectUrls === undefined || window.objectUrls === 0);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('a chart that cannot be drawn is named with its reason, and the dialogue goes on with the same bytes', async () => {
+  const dialogue = ['3', 'y', '2030', 'n'];
+  const want = native(sample('monthly'), dialogue.join('\n') + '\n');
+  for (const [what, init, reason] of [
+    ['the charting library missing', () => { Object.defineProperty(window, 'uPlot', { value: undefined }); }, /uPlot is not a constructor|uPlot is not defined/],
+    ['the library throwing', () => {
+      Object.defineProperty(window, 'uPlot', { configurable: true, set(u) {
+        Object.defineProperty(window, 'uPlot', { value: function () { throw new RangeError('invalid language tag: C'); } });
+        void u;
+      } });
+    }, /RangeError: invalid language tag: C/],
+  ]) {
+    const { tab, problems, context } = await open(init);
+    const got = await run(tab, sample('monthly'), dialogue);
+    same(got, want, what);
+    assert.match(await tab.textContent('#chart-list'), reason, what);
+    assert.match(await tab.textContent('#chart-list'), /could not be drawn/, what);
+    assert.deepEqual(problems, [], what);
+    await context.close();
+  }
+  // A hook that throws at a wait is raised on its own; the dialogue goes on.
+  const { tab, problems, context } = await open(() => {
+    (window.timeseriesHooks = window.timeseriesHooks || []).push({ waited: () => { throw new Error('a hook failed'); } });
+  });
+  same(await run(tab, sample('monthly'), dialogue), want, 'a hook that throws');
+  assert.ok(problems.length > 0 && problems.every((p) => /a hook failed/.test(p)), problems.join('; '));
+  await context.close();
+});
+
+test('folders and files that cannot be read are named; the page stays usable', async () => {
+  const { tab, problems, context } = await open();
+  const folder = path.join(scratch, 'a-folder');
+  fs.mkdirSync(folder, { recursive: true });
+  for (const id of ['#file', '#saved']) {
+    // A file whose reading fails as a folder's does.
+    await tab.evaluate((sel) => {
+      const gone = new File(['4 2 1 2019\n1\n2\n'], 'a-folder');
+      gone.slice = () => ({ arrayBuffer: () => Promise.reject(new DOMException('A folder', 'NotReadableError')) });
+      const transfer = new DataTransfer();
+      transfer.items.add(gone);
+      const input = document.querySelector(sel);
+      Object.defineProperty(input, 'files', { configurable: true, value: [gone] });
+      input.dispatchEvent(new Event('change'));
+    }, id);
+    await tab.waitForFunction(() => /a-folder cannot be read/.test(document.getElementById('status').textContent));
+    assert.match(await status(tab), /it may be a folder.*Nothing was run/);
+  }
+  // A file that is read when chosen (its start, twice: to tell whether it
+  // is a transcript, and for its header) but not when the run reads it
+  // (moved since): the program says so, as a terminal's says of a file it
+  // cannot read.
+  await tab.evaluate(() => {
+    const data = new File(['4 2 1 2019\n1\n2\n'], 'moved.txt');
+    const slice = data.slice.bind(data);
+    let reads = 0;
+    data.slice = (...range) => (++reads <= 2 ? slice(...range)
+      : { arrayBuffer: () => Promise.reject(new DOMException('moved', 'NotFoundError')) });
+    const input = document.getElementById('file');
+    Object.defineProperty(input, 'files', { configurable: true, value: [data] });
+    input.dispatchEvent(new Event('change'));
+  });
+  assert.equal(await ended(tab), 'ended: status 1');
+  assert.equal(Buffer.from(await tab.evaluate(() => window.stderrBytes())).toString(), 'timeseries: Data.txt: I/O error\n');
+  assert.equal((await tab.evaluate(() => window.stdoutBytes())).length, 0);
+  // Dropped text, outside the box: a word, and no navigation.
+  await tab.evaluate(() => {
+    const transfer = new DataTransfer();
+    transfer.setData('text/plain', 'https://example.org/');
+    document.querySelector('header h1').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  });
+  assert.match(await status(tab), /Only a file can be dropped here/);
+  // The page is usable: a sample runs to its end.
+  await tab.click('button[data-sample="yearly"]');
+  await tab.waitForFunction(() => window.waits >= 1);
+  await tab.click('#end');
+  assert.equal(await ended(tab), 'ended: status 0');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+// The resident memory of the browser's renderers, in MB, after garbage
+// collection and a memory pressure signal: the least of three readings.
+async function rendererMemory(own, tab) {
+  const cdpPage = await tab.context().newCDPSession(tab);
+  const cdp = await own.newBrowserCDPSession();
+  const readings = [];
+  for (let i = 0; i < 3; i++) {
+    await cdpPage.send('HeapProfiler.collectGarbage');
+    await cdpPage.send('Memory.simulatePressureNotification', { level: 'critical' });
+    await tab.waitForTimeout(200);
+    const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
+    let kb = 0;
+    for (const p of processInfo.filter((x) => x.type === 'renderer')) {
+      kb += Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync('/proc/' + p.id + '/status', 'utf8'))[1]);
+    }
+    readings.push(kb / 1024);
+  }
+  await cdpPage.detach();
+  await cdp.detach();
+  return Math.min(...readings);
+}
+
+test('a 1 GB file: the first prompt as soon as a small file\'s, on every run, with memory flat', { skip: process.platform !== 'linux' && 'reads /proc' }, async () => {
+  // The monthly sample, then a sparse gigabyte the program never reads.
+  const big = path.join(scratch, 'big.txt');
+  fs.writeFileSync(big, sample('monthly'));
+  fs.truncateSync(big, 1 << 30);
+  const own = await chromium.launch({ executablePath: browserPath(), args: ['--disable-gpu', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update'] });
+  try {
+    const tab = await own.newPage();
+    const problems = [];
+    tab.on('pageerror', (e) => problems.push('page error: ' + e.message));
+    await tab.goto(pathToFileURL(path.join(page, 'index.html')).href);
+    // Three runs from a file, each to its second prompt.
+    const cycle = async (chosen, name) => {
+      await tab.setInputFiles('#file', chosen);
+      const firsts = [];
+      for (let i = 0; i < 3; i++) {
+        if (i) await tab.click('#again');
+        await tab.waitForFunction((n) => window.waits >= 1 && document.getElementById('data-note').textContent.startsWith('Data: ' + n), name);
+        firsts.push(await tab.evaluate(() => window.firstPrompt));
+        await tab.fill('#answer', '3');
+        await tab.press('#answer', 'Enter');
+        await tab.waitForFunction(() => window.waits >= 2);
+        await tab.click('#end');
+        await ended(tab);
+      }
+      return firsts;
+    };
+    // The same with a small file first, for the code the first runs compile.
+    const small = path.join(scratch, 'small.txt');
+    fs.writeFileSync(small, sample('monthly'));
+    const smallFirsts = await cycle(small, 'small');
+    const start = await rendererMemory(own, tab);
+    const firsts = await cycle(big, 'big');
+    const end = await rendererMemory(own, tab);
+    console.log('# first prompt: ' + smallFirsts.map((t) => t.toFixed(0)).join(', ') + ' ms for the monthly sample, ' +
+      firsts.map((t) => t.toFixed(0)).join(', ') + ' ms for 1 GB; renderer memory ' + start.toFixed(1) +
+      ' MB before the 1 GB runs, ' + end.toFixed(1) + ' MB after');
+    assert.ok(firsts.every((t) => t < 200), 'first prompts ' + firsts.join(', '));
+    assert.ok(end - start < 50, 'memory growth ' + (end - start).toFixed(1) + ' MB');
+    assert.deepEqual(problems, []);
+  } finally {
+    await own.close();
+    fs.rmSync(big);
+  }
+});
