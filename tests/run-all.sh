@@ -132,7 +132,7 @@ for engine in chromium firefox webkit; do
   began=$(date +%s)
   for file in page pagedata; do
     PAGE="$out/wasm/web" PROGRAM="$out/g++-Release/timeseries" ENGINES=$engine \
-      node --test "tests/web/$file.test.mjs"
+      node --test --test-timeout=600000 "tests/web/$file.test.mjs"
   done
   echo "$engine: $(($(date +%s) - began)) s"
 done

@@ -311,6 +311,17 @@ function freePort() {
   });
 }
 
+// Keys sent to an element. One that a run's end has just disabled takes
+// none, as with the other engines' keyboard, where the keys go nowhere.
+async function keys(tab, selector, text) {
+  const element = await tab.session.findElement(By.css(selector));
+  try {
+    await element.sendKeys(text);
+  } catch (e) {
+    if (e.name !== 'ElementNotInteractableError' || await element.isEnabled()) throw e;
+  }
+}
+
 // An X display of the test's own, unless one is given.
 async function display() {
   if (process.env.DISPLAY) return { name: process.env.DISPLAY, stop: () => {} };
@@ -400,8 +411,8 @@ async function launchWebKit(scratch) {
         },
         click: (selector) => session.findElement(By.css(selector)).click(),
         focus(selector) { return this.evaluate((s) => document.querySelector(s).focus(), selector); },
-        type: (selector, text) => session.findElement(By.css(selector)).sendKeys(text),
-        press: (selector, key) => session.findElement(By.css(selector)).sendKeys({ Enter: Key.ENTER, Tab: Key.TAB }[key]),
+        type(selector, text) { return keys(this, selector, text); },
+        press(selector, key) { return keys(this, selector, { Enter: Key.ENTER, Tab: Key.TAB }[key]); },
         // WebKit refuses the clipboard to a page: a paste event carries the text.
         paste(selector, text) {
           return this.evaluate(([s, t]) => {
