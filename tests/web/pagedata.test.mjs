@@ -14,7 +14,8 @@
 // from UTF-16, cut or joined; tick labels whole and distinct, seasons by
 // their place in the year, CSV beside PNG; folders and files that cannot
 // be read; a 1 GB file's first prompt, and the renderer's memory (read
-// through Chromium's own protocol, so Chromium only). The browser is driven
+// through Chromium's own protocol, so Chromium only; the first prompt in
+// every engine). The browser is driven
 // only by opening the page, setting files on an input, typing in the answer
 // line and evaluating in the page.
 import { test as engineTest, describe, before, after } from 'node:test';
@@ -442,15 +443,19 @@ async function rendererMemory(own, tab) {
   return Math.min(...readings);
 }
 
-test('a 1 GB file: the first prompt as soon as a small file\'s, on every run, with memory flat', { engines: ['chromium'], skip: process.platform !== 'linux' && 'reads /proc' }, async () => {
+test('a 1 GB file: the first prompt as soon as a small file\'s, on every run, with memory flat (in Chromium)', { skip: process.platform !== 'linux' && 'reads /proc' }, async () => {
   // The monthly sample, then a sparse gigabyte the program never reads.
   const big = path.join(scratch, 'big.txt');
   fs.writeFileSync(big, sample('monthly'));
   fs.truncateSync(big, 1 << 30);
-  // A browser of its own, so that only this page's renderer is counted.
-  const own = await launch('chromium', page, scratch);
+  // The renderer's memory is read through Chromium's protocol, in a
+  // browser of its own, so that only this page's renderer is counted; the
+  // other engines time the first prompts alone.
+  const chromium = engine.name === 'chromium';
+  const own = chromium ? await launch('chromium', page, scratch) : null;
   try {
-    const tab = await own.open();
+    const tab = await (own || engine).open();
+    const memory = () => (chromium ? rendererMemory(own, tab) : Promise.resolve(NaN));
     // Three runs from a file, each to its second prompt.
     const cycle = async (chosen, name) => {
       await tab.setInputFiles('#file', chosen);
@@ -471,17 +476,18 @@ test('a 1 GB file: the first prompt as soon as a small file\'s, on every run, wi
     const small = path.join(scratch, 'small.txt');
     fs.writeFileSync(small, sample('monthly'));
     const smallFirsts = await cycle(small, 'small');
-    const start = await rendererMemory(own, tab);
+    const start = await memory();
     const firsts = await cycle(big, 'big');
-    const end = await rendererMemory(own, tab);
-    console.log('# first prompt: ' + smallFirsts.map((t) => t.toFixed(0)).join(', ') + ' ms for the monthly sample, ' +
-      firsts.map((t) => t.toFixed(0)).join(', ') + ' ms for 1 GB; renderer memory ' + start.toFixed(1) +
-      ' MB before the 1 GB runs, ' + end.toFixed(1) + ' MB after');
+    const end = await memory();
+    console.log('# ' + engine.name + ': first prompt: ' + smallFirsts.map((t) => t.toFixed(0)).join(', ') + ' ms for the monthly sample, ' +
+      firsts.map((t) => t.toFixed(0)).join(', ') + ' ms for 1 GB' + (chromium ? '; renderer memory ' + start.toFixed(1) +
+      ' MB before the 1 GB runs, ' + end.toFixed(1) + ' MB after' : ''));
     assert.ok(firsts.every((t) => t < 200), 'first prompts ' + firsts.join(', '));
-    assert.ok(end - start < 50, 'memory growth ' + (end - start).toFixed(1) + ' MB');
+    if (chromium) assert.ok(end - start < 50, 'memory growth ' + (end - start).toFixed(1) + ' MB');
     assert.deepEqual(await tab.problems(), []);
+    await tab.close();
   } finally {
-    await own.close();
+    if (own) await own.close();
     fs.rmSync(big);
   }
 });
