@@ -257,7 +257,9 @@
       ? '"' + String(v).replace(/"/g, '""') + '"' : String(v));
     const rows = [u.series.map((s) => cell(s.label)).join(',')];
     u.data[0].forEach((x, i) => {
-      rows.push([labels ? labels[i] : x, ...u.data.slice(1).map((column) => column[i])].map(cell).join(','));
+      // A time to the millionth of a year, not as its float's every digit.
+      const at = labels ? labels[i] : Math.round(x * 1e6) / 1e6;
+      rows.push([at, ...u.data.slice(1).map((column) => column[i])].map(cell).join(','));
     });
     return rows.join('\r\n') + '\r\n';
   }

@@ -30,6 +30,8 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { engineNames, launch } from './engines.mjs';
+import { runNative } from './native.mjs';
+import { rendererMemory } from './memory.mjs';
 
 const page = path.resolve(process.env.PAGE);
 const program = path.resolve(process.env.PROGRAM);
@@ -44,14 +46,7 @@ const report = (line) => {
   console.log(line);
 };
 
-// What this machine's program writes for a data file and answers.
-function native(data, answers) {
-  const dir = fs.mkdtempSync(path.join(scratch, 'run-'));
-  fs.writeFileSync(path.join(dir, 'Data.txt'), data);
-  const run = spawnSync(program, { cwd: dir, input: answers });
-  fs.rmSync(dir, { recursive: true });
-  return { stdout: run.stdout, stderr: run.stderr, status: run.status };
-}
+const native = (data, answers) => runNative(program, scratch, data, answers);
 
 // A file of the bytes under the name, in a folder of its own.
 function file(name, bytes) {
@@ -675,36 +670,9 @@ for (const engineName of engineNames) {
       await close(tab);
     });
 
-    // The resident memory of a browser's renderer processes, in MB: the
-    // least of three readings, each after a full garbage collection and a
-    // memory pressure signal, which empty the heaps and the caches the
-    // renderer would give back anyway.
-    async function rendererMemory(tab) {
-      const cdp = await tab.page.createCDPSession();
-      const browserCdp = await engine.browser.target().createCDPSession();
-      const readings = [];
-      for (let i = 0; i < 3; i++) {
-        await cdp.send('HeapProfiler.collectGarbage');
-        await cdp.send('Memory.simulatePressureNotification', { level: 'critical' });
-        await new Promise((r) => setTimeout(r, 200));
-        await cdp.send('HeapProfiler.collectGarbage');
-        const { processInfo } = await browserCdp.send('SystemInfo.getProcessInfo');
-        let kb = 0;
-        for (const p of processInfo.filter((x) => x.type === 'renderer')) {
-          kb += Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync('/proc/' + p.id + '/status', 'utf8'))[1]);
-        }
-        readings.push(kb / 1024);
-      }
-      await cdp.detach();
-      await browserCdp.detach();
-      return Math.min(...readings);
-    }
-
     test('memory stays flat over 100 runs', { skip: only('chromium') || (process.platform !== 'linux' && 'reads /proc') }, async () => {
       // A browser of its own, so that only this page's renderer is counted.
       const own = await launch('chromium', page, scratch);
-      const saveEngine = engine;
-      engine = own;
       try {
         const tab = await own.open();
         await tab.click('button[data-sample="monthly"]');
@@ -714,15 +682,14 @@ for (const engineName of engineNames) {
         };
         // Ten runs first, for the code the first runs compile.
         for (let i = 0; i < 10; i++) await cycle();
-        const start = await rendererMemory(tab);
+        const start = await rendererMemory(own, tab);
         for (let i = 0; i < 100; i++) await cycle();
-        const end = await rendererMemory(tab);
+        const end = await rendererMemory(own, tab);
         report(engineName + ': renderer memory: ' + start.toFixed(1) + ' MB after 10 runs, ' + end.toFixed(1) +
           ' MB after 100 more, a growth of ' + (end - start).toFixed(1) + ' MB');
         assert.ok(end - start < 10, 'memory growth ' + (end - start).toFixed(1) + ' MB');
         assert.deepEqual(await tab.problems(), []);
       } finally {
-        engine = saveEngine;
         await own.close();
       }
     });

@@ -20,11 +20,12 @@
 // line and evaluating in the page.
 import { test as engineTest, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { engineNames, launch } from './engines.mjs';
+import { runNative } from './native.mjs';
+import { rendererMemory } from './memory.mjs';
 
 const page = path.resolve(process.env.PAGE);
 const program = path.resolve(process.env.PROGRAM);
@@ -33,13 +34,7 @@ const root = path.resolve(here, '..', '..');
 const sample = (name) => fs.readFileSync(path.join(root, 'examples', name, 'Data.txt'));
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'timeseries-pagedata-'));
 
-function native(data, answers) {
-  const dir = fs.mkdtempSync(path.join(scratch, 'run-'));
-  fs.writeFileSync(path.join(dir, 'Data.txt'), data);
-  const run = spawnSync(program, { cwd: dir, input: answers });
-  fs.rmSync(dir, { recursive: true });
-  return { stdout: run.stdout, stderr: run.stderr, status: run.status };
-}
+const native = (data, answers) => runNative(program, scratch, data, answers);
 
 // Each test below is run in each engine (at the end of this file), in
 // the engine of the moment; { engines: [...] } keeps one to those engines.
@@ -331,7 +326,16 @@ test('charts an analyst reads: labels whole and distinct, a line through the obs
   const rows = saved.bytes.toString('utf8').trim().split('\r\n');
   const indices = /indices are:\n((?:\S+ *\n){4})/.exec(out)[1].trim().split('\n').map((v) => v.trim());
   assert.deepEqual(rows, ['season,seasonal index,average season (100)', ...['Q1', 'Q2', 'Q3', 'Q4'].map((q, i) => q + ',' + indices[i] + ',100')]);
-  await tab.waitForFunction(() => window.objectUrls === undefined || window.objectUrls === 0);
+  // The trend's: a row a time, the forecast's time too.
+  await run(tab, sample('quarterly'), ['1', 'y', '2025.5', 'n']);
+  const trendOut = native(sample('quarterly'), '1\ny\n2025.5\nn\n').stdout.toString('latin1');
+  await tab.click('.chart:nth-of-type(1) button[aria-label^="Save as CSV"]');
+  const trendRows = (await tab.download()).bytes.toString('utf8').trim().split('\r\n');
+  const trendValues = /values are :-\n(\S+)/.exec(trendOut)[1];
+  assert.deepEqual([trendRows[0], trendRows[1], trendRows[2].split(',')[0], trendRows.length],
+    ['time (years),observations,trend values,forecast', '2019,437.4,' + trendValues + ',', '2019.25', 22]);
+  assert.equal(trendRows[21], '2025.5,,,' + forecastOf(Buffer.from(trendOut)));
+  await tab.waitForFunction(() => window.objectUrls === 0);
   assert.deepEqual(await tab.problems(), []);
   await context.close();
 });
@@ -420,28 +424,6 @@ test('folders and files that cannot be read are named; the page stays usable', a
   assert.deepEqual(await tab.problems(), []);
   await context.close();
 });
-
-// The resident memory of the browser's renderers, in MB, after garbage
-// collection and a memory pressure signal: the least of three readings.
-async function rendererMemory(own, tab) {
-  const cdpPage = await tab.page.createCDPSession();
-  const cdp = await own.browser.target().createCDPSession();
-  const readings = [];
-  for (let i = 0; i < 3; i++) {
-    await cdpPage.send('HeapProfiler.collectGarbage');
-    await cdpPage.send('Memory.simulatePressureNotification', { level: 'critical' });
-    await tab.waitForTimeout(200);
-    const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
-    let kb = 0;
-    for (const p of processInfo.filter((x) => x.type === 'renderer')) {
-      kb += Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync('/proc/' + p.id + '/status', 'utf8'))[1]);
-    }
-    readings.push(kb / 1024);
-  }
-  await cdpPage.detach();
-  await cdp.detach();
-  return Math.min(...readings);
-}
 
 test('a 1 GB file: the first prompt as soon as a small file\'s, on every run, with memory flat (in Chromium)', { skip: process.platform !== 'linux' && 'reads /proc' }, async () => {
   // The monthly sample, then a sparse gigabyte the program never reads.
