@@ -5,10 +5,11 @@
 # library, cross-built for aarch64 and for s390x (big-endian) and run under
 # qemu-user, cross-built for Windows with mingw-w64 and run under wine (and
 # its zip), for WebAssembly and run under node (and its web page in
-# headless Chromium), under AddressSanitizer and UndefinedBehaviorSanitizer
-# (each Linux suite with a failure injected at every call of two sessions,
-# tests/faults.py), a seeded fuzz run of the sanitized program, libFuzzer and
-# the coverage of its corpus, and two mutants that the suite must reject.
+# Chromium, Firefox and WebKit), under AddressSanitizer and
+# UndefinedBehaviorSanitizer (each Linux suite with a failure injected at
+# every call of two sessions, tests/faults.py), a seeded fuzz run of the
+# sanitized program, libFuzzer and the coverage of its corpus, and two
+# mutants that the suite must reject.
 #
 #   tests/run-all.sh            everything (a few minutes)
 #   FUZZ_RUNS=200000 FUZZ_SEED=7 tests/run-all.sh    a longer fuzz run
@@ -146,12 +147,19 @@ cmake --preset wasm -B "$out/wasm" \
 cmake --build "$out/wasm" -j "$jobs" >/dev/null
 suite wasm
 
-say "the web page in headless Chromium, from disk, with no network"
+say "the web page's transcript reader under node"
 node --test tests/web/transcript.test.mjs
-PAGE="$out/wasm/web" PROGRAM="$out/g++-Release/timeseries" \
-  node --test tests/web/page.test.mjs
-PAGE="$out/wasm/web" PROGRAM="$out/g++-Release/timeseries" \
-  node --test tests/web/pagedata.test.mjs
+
+# The page in each engine, from disk, with no network: Chromium and Firefox
+# headless, WebKit's MiniBrowser under an Xvfb display of the test's own;
+# the page's dialogue and view, then its data and drawings.
+for engine in chromium firefox webkit; do
+  say "the web page in $engine"
+  for file in page pagedata; do
+    PAGE="$out/wasm/web" PROGRAM="$out/g++-Release/timeseries" ENGINES=$engine \
+      node --test --test-timeout=600000 "tests/web/$file.test.mjs"
+  done
+done
 
 say "suite: clang++ with AddressSanitizer and UndefinedBehaviorSanitizer"
 preset asan

@@ -2,7 +2,8 @@
 // The view: the transcript pane, which follows the output as a terminal
 // does; the charts column, drawn (charts.js) from the figures printed so
 // far; the status line and the buttons a run enables; saving and copying
-// the transcript.
+// the transcript; what assistive technology is told (the newest prompt
+// alone, each chart's name and its numbers as a table).
 'use strict';
 
 (function (page) {
@@ -14,6 +15,8 @@
 
   let drawn = [];      // the charts shown
   let drawnFrom = '';  // the transcript text they were drawn from
+  let sinceAnswer = '';  // what the program wrote since the last answer
+  let atPrompt = false;  // the program waits for an answer
 
   const view = (page.view = {});
 
@@ -29,11 +32,20 @@
 
   view.clear = () => {
     transcript.textContent = '';
+    sinceAnswer = '';
+    atPrompt = false;
+    $('prompt-live').textContent = '';
   };
 
   // Text of the program (kind none), of its standard error, or typed.
   view.show = (chunk, kind) => {
     if (!chunk) return;
+    if (kind === 'typed') {
+      sinceAnswer = '';
+      atPrompt = false;
+    } else if (!kind) {
+      sinceAnswer += chunk;
+    }
     const last = transcript.lastChild;
     if (!kind && last && last.nodeType === Node.TEXT_NODE) {
       last.appendData(chunk);
@@ -53,11 +65,42 @@
   // The view follows the output, as a terminal's does: the console pane,
   // no taller than the window, is brought wholly into view, so that the
   // prompt's last line and the answer line are both seen.
-  view.follow = () => {
+  // In a window too low for the whole pane (a page zoomed to 400 %) the
+  // answer line is what stays in view, with the transcript's end above it.
+  function follow() {
     transcript.scrollTop = transcript.scrollHeight;
+    const height = document.documentElement.clientHeight;
     const box = consoleBox.getBoundingClientRect();
-    if (box.top < 0 || box.bottom > window.innerHeight) consoleBox.scrollIntoView({ block: 'start' });
+    if (box.top < 0 || box.bottom > height) consoleBox.scrollIntoView({ block: 'start' });
+    const line = $('answer').getBoundingClientRect();
+    if (line.bottom > height) window.scrollBy(0, line.bottom - height);
+  }
+
+  // At a prompt: followed, and the prompt announced, the last lines
+  // written since the answer that are words, not the figures before them.
+  view.follow = () => {
+    follow();
+    if (atPrompt) return;
+    atPrompt = true;
+    const lines = sinceAnswer.split('\n').filter((l) => l.trim() !== '');
+    let first = lines.length;
+    while (first > 0 && lines.length - first < 3 && /[A-Za-z]{2}/.test(lines[first - 1])) first--;
+    $('prompt-live').textContent = lines.slice(first).join('\n');
   };
+
+  // A resize, a rotation or a zoom moves the pane: at a prompt it comes
+  // back into view, once the layout has settled.
+  let settling = false;
+  const resized = () => {
+    if (settling) return;
+    settling = true;
+    requestAnimationFrame(() => {
+      settling = false;
+      if (atPrompt && page.running()) follow();
+    });
+  };
+  window.addEventListener('resize', resized);
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', resized);
 
   view.toConsole = () => consoleBox.scrollIntoView({ block: 'start' });
 
@@ -78,6 +121,7 @@
         }
       }
       drawn = drawCharts(list, parsed, header);
+      drawn.forEach(describe);
     } catch (e) {
       drawn = [];
       list.textContent = '';
@@ -89,6 +133,61 @@
     $('charts-note').hidden = list.childElementCount > 0;
     page.emit('drawn', drawn);
   };
+
+  // A chart's figure named by the chart, described by its caption, with
+  // its numbers as a table that "Show numbers" shows: what a screen reader
+  // reads in place of the picture, and anyone may look at.
+  let described = 0;
+  function describe(c) {
+    const fig = c.plot.root.closest('figure');
+    const id = 'chart-' + ++described;
+    const cap = fig.querySelector('figcaption');
+    cap.id = id + '-caption';
+    fig.setAttribute('aria-label', c.name);
+    fig.setAttribute('aria-describedby', cap.id);
+    const table = numbers(c);
+    table.id = id + '-numbers';
+    table.hidden = true;
+    const toggle = document.createElement('button');
+    toggle.type = 'button';
+    toggle.textContent = 'Show numbers';
+    toggle.setAttribute('aria-expanded', 'false');
+    toggle.setAttribute('aria-controls', table.id);
+    toggle.addEventListener('click', () => {
+      table.hidden = !table.hidden;
+      toggle.textContent = table.hidden ? 'Show numbers' : 'Hide numbers';
+      toggle.setAttribute('aria-expanded', String(!table.hidden));
+    });
+    fig.append(toggle, table);
+  }
+
+  // The chart's rows: its x (or the label it is drawn with, a season's
+  // name) and each series' value, as the figures a transcript prints (six
+  // significant digits); a gap is an empty cell.
+  function numbers(c) {
+    const table = document.createElement('table');
+    table.className = 'numbers';
+    table.createCaption().textContent = 'The numbers of the chart ' + c.name;
+    const head = table.createTHead().insertRow();
+    for (const s of c.plot.series) {
+      const th = document.createElement('th');
+      th.scope = 'col';
+      th.textContent = s.label;
+      head.appendChild(th);
+    }
+    const body = table.createTBody();
+    const [xs, ...columns] = c.plot.data;
+    const cell = (v) => (v === null || v === undefined || !Number.isFinite(v) ? '' : String(Number(v.toPrecision(6))));
+    xs.forEach((x, i) => {
+      const row = body.insertRow();
+      const th = document.createElement('th');
+      th.scope = 'row';
+      th.textContent = c.labels ? c.labels[i] : cell(x);
+      row.appendChild(th);
+      for (const column of columns) row.insertCell().textContent = cell(column[i]);
+    });
+    return table;
+  }
 
   // uPlot holds listeners on the window until a chart is destroyed.
   function removeCharts() {
@@ -144,14 +243,22 @@
     status.textContent = 'transcript copied';
   };
 
-  // Charts follow the width of their column.
+  // Charts follow the width of their column, resized in the next frame:
+  // resized in the observer's own callback they would change the column
+  // it watches, a loop the browser reports as an error.
   let width = charts.clientWidth;
+  let resizing = false;
   new ResizeObserver(() => {
-    if (charts.clientWidth === width) return;
-    width = charts.clientWidth;
-    for (const c of drawn) {
-      const w = Math.max(240, c.plot.root.parentNode.clientWidth);
-      c.plot.setSize({ width: w, height: Math.round(Math.min(320, Math.max(200, w * 0.55))) });
-    }
+    if (resizing) return;
+    resizing = true;
+    requestAnimationFrame(() => {
+      resizing = false;
+      if (charts.clientWidth === width) return;
+      width = charts.clientWidth;
+      for (const c of drawn) {
+        const w = Math.max(240, c.plot.root.parentNode.clientWidth);
+        c.plot.setSize({ width: w, height: Math.round(Math.min(320, Math.max(200, w * 0.55))) });
+      }
+    });
   }).observe(charts);
 })(window.timeseriesPage = window.timeseriesPage || {});

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What a page costs in memory, through Chromium's own protocol (so in
-// Chromium only), from /proc (so on Linux only).
+// Chromium only, a tab of engines.mjs), from /proc (so on Linux only).
 import fs from 'node:fs';
 
 // The resident memory of a browser's renderer processes, in MB: the least
@@ -8,8 +8,8 @@ import fs from 'node:fs';
 // pressure signal, which empty the heaps and the caches the renderer
 // would give back anyway.
 export async function rendererMemory(own, tab) {
-  const page = await tab.context().newCDPSession(tab);
-  const cdp = await own.newBrowserCDPSession();
+  const page = await tab.page.createCDPSession();
+  const cdp = await own.browser.target().createCDPSession();
   const readings = [];
   for (let i = 0; i < 3; i++) {
     await page.send('HeapProfiler.collectGarbage');

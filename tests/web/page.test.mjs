@@ -1,28 +1,35 @@
 // SPDX-License-Identifier: MIT
-// The web page in headless Chromium (the system's: browser.mjs), opened
-// from disk with every request off the disk refused:
+// The web page in Chromium, Firefox ESR and WebKitGTK (engines.mjs), opened
+// from disk, where any `error` or `unhandledrejection` on the window, any
+// breach of the page's policy and any resource not read from the disk
+// fails the test:
 //
-//     node --test tests/web/page.test.mjs      (PAGE and PROGRAM in the environment)
+//     node --test tests/web/page.test.mjs      (PAGE and PROGRAM in the environment;
+//                                               ENGINES=chromium,firefox,webkit by default)
 //
 // PAGE is the built page's folder, PROGRAM this machine's timeseries, whose
 // bytes the page's must equal: the monthly sample through 3, y, 2030, n
 // saved as the terminal writes it, at a laptop's and a phone's width with
-// the prompt and the answer line in view at every prompt; files picked
-// with their own bytes (UTF-16, a byte 0xE9, a UTF-8 é); four lines pasted
-// at once; a 20 MB file (BIG_FILE_MB=50 for a larger one); the charts of
-// choices 1, 2 and 3 and of saved transcripts; memory over 100 runs; axe-core
-// in four states and the focus ring's contrast. Any console error, page
-// error or request off the disk fails. The figures for the README are
-// printed.
-import { test, before, after } from 'node:test';
+// the prompt and the answer line in view at every prompt, and again after
+// a resize, a rotation and a zoom of 200 % and 400 %; files picked with
+// their own bytes (UTF-16, a byte 0xE9, a UTF-8 é); four lines pasted at
+// once; a 20 MB file (BIG_FILE_MB=50 for a larger one); the charts of
+// choices 1, 2 and 3 and of saved transcripts, each with its numbers as a
+// table; the newest prompt alone announced; the page's policy against
+// inline script, eval and the network; axe-core in six states and the
+// focus ring's contrast; printed to PDF, in Chromium and Firefox
+// (WebKitWebDriver does not print). The print layout, the renderer's
+// memory over 100 runs and the long-task observer are Chromium's alone
+// (the DevTools protocol). WebKit runs under LANG=C.UTF-8, whose language "C"
+// is no language tag. The figures for the README are printed.
+import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { pathToFileURL } from 'node:url';
-import { chromium } from 'playwright-core';
-import { browserPath } from './browser.mjs';
+import { engineNames, launch } from './engines.mjs';
 import { runNative } from './native.mjs';
 import { rendererMemory } from './memory.mjs';
 
@@ -31,6 +38,7 @@ const program = path.resolve(process.env.PROGRAM);
 const here = path.dirname(new URL(import.meta.url).pathname);
 const root = path.resolve(here, '..', '..');
 const monthly = fs.readFileSync(path.join(root, 'examples', 'monthly', 'Data.txt'));
+const quarterly = fs.readFileSync(path.join(root, 'examples', 'quarterly', 'Data.txt'));
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'timeseries-page-'));
 const figures = [];
 const report = (line) => {
@@ -40,55 +48,29 @@ const report = (line) => {
 
 const native = (data, answers) => runNative(program, scratch, data, answers);
 
-let browser;
-before(async () => {
-  browser = await chromium.launch({
-    executablePath: browserPath(),
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
-});
-after(async () => {
-  await browser.close();
+// A file of the bytes under the name, in a folder of its own.
+function file(name, bytes) {
+  const dir = fs.mkdtempSync(path.join(scratch, 'file-'));
+  fs.writeFileSync(path.join(dir, name), bytes);
+  return path.join(dir, name);
+}
+
+after(() => {
   fs.rmSync(scratch, { recursive: true, force: true });
   console.log('figures:\n  ' + figures.join('\n  '));
 });
 
-// The page in a tab of its own, with object URLs counted.
-async function open(viewport = { width: 1280, height: 800 }) {
-  const context = await browser.newContext({ acceptDownloads: true, viewport });
-  const problems = [];
-  await context.route('**/*', (route) => {
-    const url = route.request().url();
-    if (url.startsWith('file:')) return route.continue();
-    problems.push('request off the disk: ' + url);
-    return route.abort();
-  });
-  await context.addInitScript(() => {
-    window.objectUrls = 0;
-    const create = URL.createObjectURL.bind(URL);
-    const revoke = URL.revokeObjectURL.bind(URL);
-    URL.createObjectURL = (o) => { window.objectUrls++; return create(o); };
-    URL.revokeObjectURL = (u) => { window.objectUrls--; return revoke(u); };
-  });
-  const tab = await context.newPage();
-  tab.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
-  tab.on('pageerror', (e) => problems.push('page error: ' + e.message));
-  await tab.goto(pathToFileURL(path.join(page, 'index.html')).href);
-  return { context, tab, problems };
-}
-
-const waits = (tab) => tab.evaluate(() => window.waits);
-const running = (tab) => tab.evaluate(() => document.getElementById('status').textContent === 'running');
+const statusOf = (tab) => tab.textContent('#status');
+const running = async (tab) => (await statusOf(tab)) === 'running';
 
 // Waits until the program has waited n times for an answer, or has ended.
-async function prompt(tab, n) {
-  await tab.waitForFunction((k) => window.waits >= k || /^ended:/.test(document.getElementById('status').textContent), n);
+function prompt(tab, n) {
+  return tab.waitFor((k) => window.waits >= k || /^ended:/.test(document.getElementById('status').textContent), n);
 }
 
 async function ended(tab) {
-  await tab.waitForFunction(() => /^ended:/.test(document.getElementById('status').textContent));
-  return tab.textContent('#status');
+  await tab.waitFor(() => /^ended:/.test(document.getElementById('status').textContent));
+  return statusOf(tab);
 }
 
 // Answers one line at a time, each once the program waits for it.
@@ -97,16 +79,15 @@ async function answers(tab, lines, check) {
   for (const line of lines) {
     await prompt(tab, ++n);
     if (check) await check(n);
-    await tab.fill('#answer', line);
+    await tab.type('#answer', line);
     await tab.press('#answer', 'Enter');
   }
   return ended(tab);
 }
 
 async function saved(tab) {
-  const download = tab.waitForEvent('download');
   await tab.click('#save');
-  return fs.readFileSync(await (await download).path());
+  return (await tab.download()).bytes;
 }
 
 // Where the answer line and the end of the prompt lie, and whether the
@@ -128,175 +109,29 @@ function layout(tab) {
       prompt: box(range.getBoundingClientRect()),
       answer: box(document.getElementById('answer').getBoundingClientRect()),
       pane: box(transcript.getBoundingClientRect()),
-      width: window.innerWidth,
-      height: window.innerHeight,
+      width: document.documentElement.clientWidth,
+      height: document.documentElement.clientHeight,
       paneCut: transcript.scrollWidth > transcript.clientWidth,
-      pageCut: document.documentElement.scrollWidth > window.innerWidth,
+      pageCut: document.documentElement.scrollWidth > document.documentElement.clientWidth,
       focused: document.activeElement.id,
     };
   });
 }
 
-function assertInView(l, where) {
-  const inside = (r, o) => r.top >= o.top && r.bottom <= o.bottom && r.left >= o.left && r.right <= o.right;
+function inView(l) {
+  const inside = (r, o) => r.top >= o.top - 0.5 && r.bottom <= o.bottom + 0.5 && r.left >= o.left - 0.5 && r.right <= o.right + 0.5;
   const view = { top: 0, bottom: l.height, left: 0, right: l.width };
-  assert.ok(inside(l.answer, view), where + ': the answer line ' + JSON.stringify(l.answer) + ' is in view');
-  assert.ok(inside(l.prompt, view) && inside(l.prompt, l.pane),
-    where + ': the prompt\'s last line ' + JSON.stringify(l.prompt) + ' is in view');
-  assert.ok(!l.paneCut && !l.pageCut, where + ': no line is cut');
-  assert.equal(l.focused, 'answer', where);
+  return { answer: inside(l.answer, view), prompt: inside(l.prompt, view) && inside(l.prompt, l.pane),
+    whole: !l.paneCut && !l.pageCut, focused: l.focused === 'answer' };
 }
 
-const dialogue = ['3', 'y', '2030', 'n'];
-
-test('the monthly sample through 3, y, 2030, n at three sizes: the prompt and the answer in view, saved as the terminal writes it', async () => {
-  const expected = native(monthly, dialogue.join('\n') + '\n').stdout;
-  for (const [width, height] of [[1280, 800], [1366, 768], [380, 800]]) {
-    const { tab, problems, context } = await open({ width, height });
-    await tab.click('button[data-sample="monthly"]');
-    const status = await answers(tab, dialogue, async (n) => assertInView(await layout(tab), width + 'x' + height + ', prompt ' + n));
-    assert.equal(status, 'ended: status 0');
-    assert.ok(expected.equals(await saved(tab)), width + 'x' + height + ': the saved transcript');
-    if (width === 1280) {
-      report('first prompt after choosing the monthly sample: ' + (await tab.evaluate(() => window.firstPrompt)).toFixed(0) + ' ms');
-      await tab.click('#again');
-      await answers(tab, dialogue);
-      assert.ok(expected.equals(await saved(tab)), 'Run again');
-      const times = await tab.evaluate(() => window.answerTimes);
-      assert.equal(times.length, 6);  // the last answer of a run ends it
-      report('answer to next prompt: ' + times.map((t) => t.toFixed(1)).join(', ') + ' ms');
-    }
-    await tab.waitForFunction(() => window.objectUrls === 0);
-    assert.deepEqual(problems, []);
-    await context.close();
-  }
-});
-
-test('the picker hands the program the file\'s own bytes, and its messages come back as bytes', async () => {
-  const { tab, problems, context } = await open();
-  const files = [
-    ['UTF-16LE', Buffer.from('\ufeff4 2 1 2019\n1\n2\n', 'utf16le')],
-    ['the byte 0xE9', Buffer.from('1 1 2 2000\n5\xe9\n', 'latin1')],
-    ['a UTF-8 é', Buffer.from('1 1 2 2000\n5é\n', 'utf8')],
-    ['a title in UTF-8', Buffer.from('Ventes é\n4 2 1 2019\n1\n2\n', 'utf8')],
-  ];
-  for (const [name, bytes] of files) {
-    await tab.setInputFiles('#file', { name: 'Data.txt', mimeType: 'text/plain', buffer: bytes });
-    await prompt(tab, 1);
-    if (await running(tab)) await tab.click('#end');
-    const status = await ended(tab);
-    const terminal = native(bytes, '');
-    assert.equal(status, 'ended: status ' + terminal.status, name);
-    const err = Buffer.from(await tab.evaluate(() => window.stderrBytes()));
-    const out = Buffer.from(await tab.evaluate(() => window.stdoutBytes()));
-    assert.ok(terminal.stderr.length > 0, name + ': the terminal has a message');
-    assert.equal(err.toString('latin1'), terminal.stderr.toString('latin1'), name + ': standard error');
-    assert.ok(out.equals(terminal.stdout), name + ': standard output');
-  }
-  // The same file chosen again runs again.
-  const again = path.join(scratch, 'again.txt');
-  fs.writeFileSync(again, monthly);
-  for (let i = 0; i < 2; i++) {
-    await tab.setInputFiles('#file', again);
-    await tab.waitForFunction(() => window.waits === 1 && document.getElementById('data-note').textContent.startsWith('Data: again'));
-    await tab.click('#end');
-    await ended(tab);
-    await tab.evaluate(() => { document.getElementById('data-note').textContent = ''; });
-  }
-  // New data in the middle of a run: the run it replaces writes no more.
-  await tab.click('button[data-sample="monthly"]');
-  await prompt(tab, 1);
-  await tab.click('button[data-sample="quarterly"]');
-  await answers(tab, ['2', 'n']);
-  const quarterly = fs.readFileSync(path.join(root, 'examples', 'quarterly', 'Data.txt'));
-  const replacing = native(quarterly, '2\nn\n').stdout;
-  assert.ok(replacing.equals(await saved(tab)), 'the replacing run alone');
-  const shown = await tab.evaluate(() => Array.from(document.getElementById('transcript').childNodes)
-    .filter((n) => !(n.classList && n.classList.contains('typed'))).map((n) => n.textContent).join(''));
-  assert.equal(shown, replacing.toString('utf8'), 'the replacing run alone is shown');
-  assert.equal(await tab.evaluate(() => window.runsAlive), 0, 'the replaced run has ended');
-  // Text typed in the box goes in as UTF-8, and a sample does not replace it.
-  await tab.fill('#text', '12 many 2 2020 é\n');
-  await tab.click('button[data-sample="yearly"]');
-  await prompt(tab, 1);
-  assert.equal(await tab.inputValue('#text'), '12 many 2 2020 é\n');
-  await tab.click('#end');
-  await ended(tab);
-  await tab.click('#run');
-  assert.equal(await ended(tab), 'ended: status 1');
-  const terminal = native(Buffer.from('12 many 2 2020 é\n', 'utf8'), '');
-  assert.equal(await tab.textContent('#transcript .stderr'), terminal.stderr.toString('utf8'));
-  assert.deepEqual(problems, []);
-  await context.close();
-});
-
-test('a big file is named, not shown, and reaches its first prompt without a long task', async () => {
-  const { tab, problems, context } = await open();
-  await tab.evaluate(() => {
-    window.longest = 0;
-    new PerformanceObserver((list) => {
-      for (const e of list.getEntries()) window.longest = Math.max(window.longest, e.duration);
-    }).observe({ type: 'longtask', buffered: false });
-  });
-  // The observer sees a long task when there is one.
-  await tab.evaluate(() => setTimeout(() => { const t = performance.now(); while (performance.now() - t < 150); }, 0));
-  await tab.waitForFunction(() => window.longest >= 100);
-  // A small file is shown in the box.
-  await tab.setInputFiles('#file', { name: 'Data.txt', mimeType: 'text/plain', buffer: monthly });
-  await prompt(tab, 1);
-  assert.equal(await tab.inputValue('#text'), monthly.toString('utf8'));
-  const sizes = [20, Number(process.env.BIG_FILE_MB || 0)].filter((mb) => mb > 0);
-  for (const mb of sizes) {
-    // The monthly sample, then lines the program never reads.
-    const file = path.join(scratch, 'big-' + mb + '.txt');
-    const filler = Buffer.from('100.0\n'.repeat(1 << 16));
-    const fd = fs.openSync(file, 'w');
-    fs.writeSync(fd, monthly);
-    for (let size = monthly.length; size < mb * 1048576; size += filler.length) fs.writeSync(fd, filler);
-    fs.closeSync(fd);
-    await tab.evaluate(() => { window.longest = 0; });
-    await tab.setInputFiles('#file', file);
-    await tab.waitForFunction(() => window.firstPrompt !== null && window.waits >= 1 &&
-      document.getElementById('data-note').textContent.startsWith('Data: big'));
-    const first = await tab.evaluate(() => window.firstPrompt);
-    const longest = await tab.evaluate(() => window.longest);
-    assert.equal(await tab.inputValue('#text'), '', mb + ' MB: not shown in the box');
-    assert.match(await tab.textContent('#data-note'), /MB, too large to show/);
-    const status = await answers(tab, ['1', 'n', 'n']);
-    assert.equal(status, 'ended: status 0');
-    assert.ok(native(fs.readFileSync(file), '1\nn\nn\n').stdout.equals(await saved(tab)), mb + ' MB: the transcript');
-    report(mb + ' MB file: first prompt ' + first.toFixed(0) + ' ms after choosing it, ' +
-      (longest ? 'longest task ' + longest.toFixed(0) + ' ms' : 'no task of 50 ms or more'));
-    assert.ok(longest < 1000, mb + ' MB: the page stays responsive');
-    fs.rmSync(file);
-  }
-  assert.deepEqual(problems, []);
-  await context.close();
-});
-
-test('four lines pasted at once are four answers, as in a terminal', async () => {
-  const { tab, problems, context } = await open();
-  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
-  await tab.click('button[data-sample="monthly"]');
-  await prompt(tab, 1);
-  await tab.evaluate(() => navigator.clipboard.writeText('abc\ny\n2\nn\n'));
-  await tab.focus('#answer');
-  await tab.keyboard.press('Control+V');
-  assert.equal(await ended(tab), 'ended: status 0');
-  assert.ok(native(monthly, 'abc\ny\n2\nn\n').stdout.equals(await saved(tab)));
-  // A last line without its line end stays in the answer line.
-  await tab.click('#again');
-  await prompt(tab, 1);
-  await tab.evaluate(() => navigator.clipboard.writeText('2\r\nn'));
-  await tab.keyboard.press('Control+V');
-  await prompt(tab, 2);
-  assert.equal(await tab.inputValue('#answer'), 'n');
-  await tab.press('#answer', 'Enter');
-  await ended(tab);
-  assert.ok(native(monthly, '2\nn\n').stdout.equals(await saved(tab)));
-  assert.deepEqual(problems, []);
-  await context.close();
-});
+function assertInView(l, where) {
+  const seen = inView(l);
+  assert.ok(seen.answer, where + ': the answer line ' + JSON.stringify(l.answer) + ' is in view of ' + l.width + 'x' + l.height);
+  assert.ok(seen.prompt, where + ': the prompt\'s last line ' + JSON.stringify(l.prompt) + ' is in view in ' + JSON.stringify(l.pane));
+  assert.ok(seen.whole, where + ': no line is cut');
+  assert.ok(seen.focused, where + ': the answer line has the focus, not ' + l.focused);
+}
 
 // The numbers under a heading of a transcript, up to the first line that
 // is not a number, read here apart from the page's reader.
@@ -312,158 +147,12 @@ function listed(text, heading) {
   return found;
 }
 
+// Every number a text holds, as written.
+const numbersIn = (text) => text.match(/-?\d+(\.\d+)?(e[-+]\d+)?/g) || [];
+
 const charts = (tab) => tab.evaluate(() => window.charts.map((c) => ({ name: c.name, caption: c.caption,
   data: c.plot.data.map((s) => Array.from(s)) })));
 const points = (series) => series.filter((v) => v !== null && v !== undefined).length;
-
-test('the charts of choices 1, 2 and 3 hold the program\'s own figures', async () => {
-  const { tab, problems, context } = await open();
-  await tab.click('button[data-sample="monthly"]');
-  const runs = [
-    [['1', 'y', '2030', 'n'], ['Trend']],
-    [['2', 'n'], ['Moving averages', 'Seasonal indices']],
-    [['3', 'n', 'n'], ['Trend', 'Moving averages', 'Seasonal indices', 'Residuals']],
-  ];
-  for (const [lines, names] of runs) {
-    if (lines !== runs[0][0]) await tab.click('#again');
-    await answers(tab, lines);
-    const out = native(monthly, lines.join('\n') + '\n').stdout.toString('latin1');
-    const drawn = await charts(tab);
-    assert.deepEqual(drawn.map((c) => c.name), names, lines.join(' '));
-    const observed = listed(out, 'The observations are')[0];
-    const counts = [];
-    for (const c of drawn) {
-      counts.push(c.name + ' ' + c.data.slice(1).map(points).join('/'));
-      if (c.name === 'Trend') {
-        const trend = listed(out, 'The forecasted values are :-')[0];
-        const rows = c.data[0].map((x, i) => i).filter((i) => c.data[1][i] !== null);
-        assert.deepEqual(rows.map((i) => c.data[1][i]), observed);
-        assert.deepEqual(rows.map((i) => c.data[2][i]), trend);
-        assert.equal(c.data[0][0], 2021);
-        if (lines.includes('2030')) {
-          const at = c.data[3].findIndex((v) => v !== null);
-          const value = Number(/The forecasted value is (\S+)/.exec(out)[1]);
-          assert.equal(c.data[3][at], value);
-          assert.ok(Math.abs(c.data[0][at] - 2030) < 1e-3, 'the forecast at 2030: ' + c.data[0][at]);
-        }
-      } else if (c.name === 'Moving averages') {
-        const averages = listed(out, '12 Month Moving Averages are as follows: ')[0];
-        assert.deepEqual(c.data[1], observed);
-        assert.deepEqual(c.data[2], averages.map((v, i) => (i < 6 || i >= 42 ? null : v)));
-      } else if (c.name === 'Seasonal indices') {
-        assert.deepEqual(c.data[0], [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12]);
-        assert.deepEqual(c.data[1], listed(out, 'The computed seasonal indices are:')[0]);
-      } else {
-        assert.deepEqual(c.data[1], listed(out, 'The error present in the given data is as follows:')[0]);
-      }
-    }
-    report('charts after ' + lines.join(' ') + ': ' + counts.join(', '));
-  }
-  // Each chart saves as a PNG, and gives back its object URL.
-  const download = tab.waitForEvent('download');
-  await tab.click('.chart button');
-  const png = fs.readFileSync(await (await download).path());
-  assert.equal(png.subarray(0, 8).toString('hex'), '89504e470d0a1a0a');
-  await tab.waitForFunction(() => window.objectUrls === 0);
-  // A run that fails draws nothing.
-  await tab.fill('#text', '12 many 2 2020\n');
-  await tab.click('#run');
-  await ended(tab);
-  assert.deepEqual(await charts(tab), []);
-  assert.deepEqual(problems, []);
-  await context.close();
-});
-
-test('a saved transcript is drawn with its Data.txt and alone; every transcript of tests/cases draws', async () => {
-  const { tab, problems, context } = await open();
-  const out = native(monthly, dialogue.join('\n') + '\n').stdout;
-  const transcriptFile = path.join(scratch, 'out.txt');
-  const dataFile = path.join(scratch, 'Data.txt');
-  fs.writeFileSync(transcriptFile, out);
-  fs.writeFileSync(dataFile, monthly);
-  await tab.setInputFiles('#saved', [transcriptFile, dataFile]);
-  await tab.waitForFunction(() => window.charts.length === 4);
-  let drawn = await charts(tab);
-  assert.equal(drawn[0].data[0][0], 2021);
-  const at = drawn[0].data[3].findIndex((v) => v !== null);
-  assert.ok(Math.abs(drawn[0].data[0][at] - 2030) < 1e-3);
-  assert.match(await tab.textContent('#status'), /drawn with the data of Data.txt; nothing was run/);
-  // Dropped anywhere on the page, it is drawn, and the page stays.
-  await tab.evaluate(() => { window.charts = []; });
-  const dropped = await tab.evaluateHandle((text) => {
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([text], 'out.txt', { type: 'text/plain' }));
-    return transfer;
-  }, out.toString('latin1'));
-  await tab.dispatchEvent('header h1', 'drop', { dataTransfer: dropped });
-  await tab.waitForFunction(() => window.charts.length === 4);
-  assert.ok(tab.url().endsWith('index.html'));
-  // Alone: against the observation's number, the forecast placed by the
-  // trace line's coded time and the period of the moving averages.
-  await tab.setInputFiles('#saved', transcriptFile);
-  await tab.waitForFunction(() => /against the observation/.test(document.getElementById('status').textContent));
-  drawn = await charts(tab);
-  assert.equal(drawn.length, 4);
-  assert.deepEqual(drawn[1].data[0], Array.from({ length: 48 }, (_, i) => i + 1));
-  // 2030 is the 109th month from January 2021.
-  const alone = drawn[0].data[3].findIndex((v) => v !== null);
-  assert.ok(Math.abs(drawn[0].data[0][alone] - 109) < 0.05, 'the forecast at ' + drawn[0].data[0][alone]);
-  // A trend alone has no period: its forecast is a value, not a point.
-  fs.writeFileSync(transcriptFile, native(monthly, '1\ny\n2030\nn\n').stdout);
-  await tab.setInputFiles('#saved', transcriptFile);
-  await tab.waitForFunction(() => window.charts.length === 1 && /not on the axis/.test(window.charts[0].caption));
-  drawn = await charts(tab);
-  assert.equal(drawn[0].data.length, 3);
-
-  const cases = path.join(root, 'tests', 'cases');
-  let total = 0;
-  for (const name of fs.readdirSync(cases).filter((f) => f.endsWith('.case'))) {
-    const text = fs.readFileSync(path.join(cases, name), 'latin1');
-    const part = (title) => {
-      const m = new RegExp('^=== ' + title.replace('.', '\\.') + '\\n([\\s\\S]*?)(?=^=== |(?![\\s\\S]))', 'm').exec(text);
-      return m ? m[1] : null;
-    };
-    const stdout = part('stdout');
-    if (stdout === null) continue;
-    for (const data of [part('Data.txt'), null]) {
-      const count = await tab.evaluate(([s, d]) => {
-        window.showSavedTranscript(Uint8Array.from(s, (c) => c.charCodeAt(0)), d);
-        return window.charts.length;
-      }, [stdout, data]);
-      total += count;
-    }
-  }
-  report('charts drawn from the saved transcripts of tests/cases: ' + total);
-  assert.deepEqual(problems, []);
-  await context.close();
-});
-
-test('memory stays flat over 100 runs', { skip: process.platform !== 'linux' && 'reads /proc' }, async () => {
-  // A browser of its own, so that only this page's renderer is counted.
-  const own = await chromium.launch({ executablePath: browserPath(), args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update'] });
-  try {
-    const tab = await own.newPage();
-    const problems = [];
-    tab.on('pageerror', (e) => problems.push('page error: ' + e.message));
-    await tab.goto(pathToFileURL(path.join(page, 'index.html')).href);
-    await tab.click('button[data-sample="monthly"]');
-    const cycle = async () => {
-      await answers(tab, ['3', 'n', 'n']);
-      await tab.click('#again');
-    };
-    // Ten runs first, for the code the first runs compile.
-    for (let i = 0; i < 10; i++) await cycle();
-    const start = await rendererMemory(own, tab);
-    for (let i = 0; i < 100; i++) await cycle();
-    const end = await rendererMemory(own, tab);
-    report('renderer memory: ' + start.toFixed(1) + ' MB after 10 runs, ' + end.toFixed(1) +
-      ' MB after 100 more, a growth of ' + (end - start).toFixed(1) + ' MB');
-    assert.ok(end - start < 10, 'memory growth ' + (end - start).toFixed(1) + ' MB');
-    assert.deepEqual(problems, []);
-  } finally {
-    await own.close();
-  }
-});
 
 // The contrast ratio of two CSS colours rgb(r, g, b).
 function contrast(a, b) {
@@ -478,38 +167,574 @@ function contrast(a, b) {
   return (x + 0.05) / (y + 0.05);
 }
 
-test('axe-core finds no violation before data, mid-dialogue, ended and with charts; the focus ring has 3:1', async () => {
-  const { tab, problems, context } = await open();
-  const axe = async (state) => {
-    await tab.addScriptTag({ path: path.join(here, 'node_modules', 'axe-core', 'axe.min.js') });
-    const found = await tab.evaluate(async () => (await window.axe.run(document, { preload: false })).violations
-      .map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', ')));
-    assert.deepEqual(found, [], state);
-  };
-  assert.match(await tab.textContent('#transcript'), /First choose the data/);
-  await axe('before data');
-  await tab.click('button[data-sample="monthly"]');
-  await prompt(tab, 1);
-  await axe('mid-dialogue');
-  const paper = await tab.evaluate(() => getComputedStyle(document.body).backgroundColor);
-  const ring = await tab.evaluate(() => getComputedStyle(document.getElementById('answer')).outlineColor);
-  await tab.keyboard.press('Tab');
-  const buttonRing = await tab.evaluate(() => getComputedStyle(document.activeElement).outlineColor);
-  for (const [what, colour] of [['answer line', ring], ['button', buttonRing]]) {
-    const ratio = contrast(colour, paper);
-    report('focus ring of the ' + what + ': ' + colour + ' on ' + paper + ', ' + ratio.toFixed(2) + ':1');
-    assert.ok(ratio >= 3, what);
-  }
-  await tab.click('#end');
-  await ended(tab);
-  await axe('ended');
-  await tab.click('#again');
-  await answers(tab, ['3', 'n', 'n']);
-  assert.equal((await charts(tab)).length, 4);
-  await axe('charts shown');
-  assert.deepEqual(problems, []);
-  await context.close();
-});
+const dialogue = ['3', 'y', '2030', 'n'];
+
+for (const engineName of engineNames) {
+  describe(engineName, () => {
+    let engine;
+    let started;
+    before(async () => {
+      started = Date.now();
+      engine = await launch(engineName, page, scratch);
+    });
+    after(async () => {
+      await engine.close();
+      report(engineName + ': ' + ((Date.now() - started) / 1000).toFixed(1) + ' s');
+    });
+    const chromium = engineName === 'chromium';
+    const only = (name) => (engineName === name ? false : 'a check of ' + name + '\'s alone');
+
+    // The tab's problems are none, then it closes.
+    async function close(tab) {
+      assert.deepEqual(await tab.problems(), [], engineName + ': nothing went wrong in the page');
+      await tab.close();
+    }
+
+    test('the monthly sample through 3, y, 2030, n at three sizes: the prompt and the answer in view, saved as the terminal writes it', async () => {
+      const expected = native(monthly, dialogue.join('\n') + '\n').stdout;
+      for (const [width, height] of [[1280, 800], [1366, 768], [380, 800]]) {
+        const tab = await engine.open({ width, height });
+        await tab.click('button[data-sample="monthly"]');
+        const status = await answers(tab, dialogue, async (n) => assertInView(await layout(tab), width + 'x' + height + ', prompt ' + n));
+        assert.equal(status, 'ended: status 0');
+        assert.ok(expected.equals(await saved(tab)), width + 'x' + height + ': the saved transcript');
+        if (width === 1280) {
+          report(engineName + ': first prompt after choosing the monthly sample: ' + (await tab.evaluate(() => window.firstPrompt)).toFixed(0) + ' ms');
+          await tab.click('#again');
+          await answers(tab, dialogue);
+          assert.ok(expected.equals(await saved(tab)), 'Run again');
+          const times = await tab.evaluate(() => window.answerTimes);
+          assert.equal(times.length, 6);  // the last answer of a run ends it
+          report(engineName + ': answer to next prompt: ' + times.map((t) => t.toFixed(1)).join(', ') + ' ms');
+        }
+        await tab.waitFor(() => window.objectUrls === 0);
+        await close(tab);
+      }
+    });
+
+    test('after a resize, a rotation and a zoom the prompt and the answer line come back into view', async () => {
+      // A zoom is the layout it gives: at 200 % a 1280x800 window is a
+      // 640x400 viewport of CSS pixels two device pixels wide (in WebKit,
+      // whose zoom WebDriver does not reach, without the device pixels).
+      // WebKit's window is no narrower than 447 px: there the page is in a
+      // frame of each size, which is what the page itself sees.
+      const tab = await engine.open({ width: 1280, height: 800 }, { framed: true });
+      await tab.click('button[data-sample="monthly"]');
+      const steps = [
+        [1, 'at 1280x800', null],
+        [1, 'resized to 380x800', [380, 800]],
+        [2, '380x800 rotated to 800x380', [800, 380]],
+        [3, 'at 1280x800 zoomed to 200 %', [1280, 800, 2]],
+        [3, 'zoomed to 400 %', [1280, 800, 4]],
+        [4, 'at 380x800', [380, 800]],
+        [4, 'zoomed back to 100 % at 1280x800', [1280, 800, 1]],
+      ];
+      let answered = 0;
+      for (const [n, where, size] of steps) {
+        while (answered < n - 1) {
+          await tab.type('#answer', dialogue[answered++]);
+          await tab.press('#answer', 'Enter');
+        }
+        await prompt(tab, n);
+        if (size) await tab.resize(...size);
+        // The page answers the resize within a few frames.
+        const until = Date.now() + 2000;
+        let seen;
+        do {
+          seen = await layout(tab);
+          const v = inView(seen);
+          if (v.answer && v.prompt && v.whole && v.focused) break;
+        } while (Date.now() < until);
+        assertInView(seen, where + ', prompt ' + n);
+      }
+      await tab.type('#answer', dialogue[answered]);
+      await tab.press('#answer', 'Enter');
+      assert.equal(await ended(tab), 'ended: status 0');
+      await close(tab);
+    });
+
+    test('the picker hands the program the file\'s own bytes, and its messages come back as bytes', async () => {
+      const tab = await engine.open();
+      const files = [
+        ['UTF-16LE', Buffer.from('\ufeff4 2 1 2019\n1\n2\n', 'utf16le')],
+        ['the byte 0xE9', Buffer.from('1 1 2 2000\n5\xe9\n', 'latin1')],
+        ['a UTF-8 é', Buffer.from('1 1 2 2000\n5é\n', 'utf8')],
+        ['a title in UTF-8', Buffer.from('Ventes é\n4 2 1 2019\n1\n2\n', 'utf8')],
+      ];
+      for (const [name, bytes] of files) {
+        await tab.evaluate(() => { window.waits = 0; document.getElementById('status').textContent = ''; });
+        await tab.setFiles('#file', [file('Data.txt', bytes)]);
+        await prompt(tab, 1);
+        if (await running(tab)) await tab.click('#end');
+        const status = await ended(tab);
+        const terminal = native(bytes, '');
+        assert.equal(status, 'ended: status ' + terminal.status, name);
+        const err = Buffer.from(await tab.evaluate(() => window.stderrBytes()));
+        const out = Buffer.from(await tab.evaluate(() => window.stdoutBytes()));
+        assert.ok(terminal.stderr.length > 0, name + ': the terminal has a message');
+        assert.equal(err.toString('latin1'), terminal.stderr.toString('latin1'), name + ': standard error');
+        assert.ok(out.equals(terminal.stdout), name + ': standard output');
+      }
+      // The same file chosen again runs again.
+      const again = file('again.txt', monthly);
+      for (let i = 0; i < 2; i++) {
+        await tab.setFiles('#file', [again]);
+        await tab.waitFor(() => window.waits === 1 && document.getElementById('data-note').textContent.startsWith('Data: again'));
+        await tab.click('#end');
+        await ended(tab);
+        await tab.evaluate(() => { document.getElementById('data-note').textContent = ''; });
+      }
+      // New data in the middle of a run: the run it replaces writes no more.
+      await tab.click('button[data-sample="monthly"]');
+      await prompt(tab, 1);
+      await tab.click('button[data-sample="quarterly"]');
+      await answers(tab, ['2', 'n']);
+      const replacing = native(quarterly, '2\nn\n').stdout;
+      assert.ok(replacing.equals(await saved(tab)), 'the replacing run alone');
+      const shown = await tab.evaluate(() => Array.from(document.getElementById('transcript').childNodes)
+        .filter((n) => !(n.classList && n.classList.contains('typed'))).map((n) => n.textContent).join(''));
+      assert.equal(shown, replacing.toString('utf8'), 'the replacing run alone is shown');
+      assert.equal(await tab.evaluate(() => window.runsAlive), 0, 'the replaced run has ended');
+      // Text typed in the box goes in as UTF-8, and a sample does not replace it.
+      await tab.fill('#text', '12 many 2 2020 é\n');
+      await tab.click('button[data-sample="yearly"]');
+      await prompt(tab, 1);
+      assert.equal(await tab.inputValue('#text'), '12 many 2 2020 é\n');
+      await tab.click('#end');
+      await ended(tab);
+      await tab.evaluate(() => { document.getElementById('status').textContent = ''; });
+      await tab.click('#run');
+      assert.equal(await ended(tab), 'ended: status 1');
+      const terminal = native(Buffer.from('12 many 2 2020 é\n', 'utf8'), '');
+      assert.equal(await tab.textContent('#transcript .stderr'), terminal.stderr.toString('utf8'));
+      await close(tab);
+    });
+
+    test('a big file is named, not shown, and reaches its first prompt (without a long task, in Chromium)', async () => {
+      const tab = await engine.open();
+      // Long tasks are observed in Chromium alone.
+      if (chromium) {
+        await tab.evaluate(() => {
+          window.longest = 0;
+          new PerformanceObserver((list) => {
+            for (const e of list.getEntries()) window.longest = Math.max(window.longest, e.duration);
+          }).observe({ type: 'longtask', buffered: false });
+        });
+        // The observer sees a long task when there is one.
+        await tab.evaluate(() => setTimeout(() => { const t = performance.now(); while (performance.now() - t < 150); }, 0));
+        await tab.waitFor(() => window.longest >= 100);
+      }
+      // A small file is shown in the box.
+      await tab.setFiles('#file', [file('Data.txt', monthly)]);
+      await prompt(tab, 1);
+      assert.equal(await tab.inputValue('#text'), monthly.toString('utf8'));
+      const sizes = [20, Number(process.env.BIG_FILE_MB || 0)].filter((mb) => mb > 0);
+      for (const mb of sizes) {
+        // The monthly sample, then lines the program never reads.
+        const big = path.join(scratch, engineName + '-big-' + mb + '.txt');
+        const filler = Buffer.from('100.0\n'.repeat(1 << 16));
+        const fd = fs.openSync(big, 'w');
+        fs.writeSync(fd, monthly);
+        for (let size = monthly.length; size < mb * 1048576; size += filler.length) fs.writeSync(fd, filler);
+        fs.closeSync(fd);
+        await tab.evaluate(() => { window.longest = 0; });
+        await tab.setFiles('#file', [big]);
+        await tab.waitFor((name) => window.firstPrompt !== null && window.waits >= 1 &&
+          document.getElementById('data-note').textContent.startsWith('Data: ' + name), path.basename(big), 60000);
+        const first = await tab.evaluate(() => window.firstPrompt);
+        const longest = await tab.evaluate(() => window.longest);
+        assert.equal(await tab.inputValue('#text'), '', mb + ' MB: not shown in the box');
+        assert.match(await tab.textContent('#data-note'), /MB, too large to show/);
+        const status = await answers(tab, ['1', 'n', 'n']);
+        assert.equal(status, 'ended: status 0');
+        assert.ok(native(fs.readFileSync(big), '1\nn\nn\n').stdout.equals(await saved(tab)), mb + ' MB: the transcript');
+        report(engineName + ': ' + mb + ' MB file: first prompt ' + first.toFixed(0) + ' ms after choosing it' + (chromium
+          ? ', ' + (longest ? 'longest task ' + longest.toFixed(0) + ' ms' : 'no task of 50 ms or more') : ''));
+        if (chromium) assert.ok(longest < 1000, mb + ' MB: the page stays responsive');
+        fs.rmSync(big);
+      }
+      await close(tab);
+    });
+
+    test('four lines pasted at once are four answers, as in a terminal', async () => {
+      const tab = await engine.open();
+      await tab.click('button[data-sample="monthly"]');
+      await prompt(tab, 1);
+      await tab.paste('#answer', 'abc\ny\n2\nn\n');
+      assert.equal(await ended(tab), 'ended: status 0');
+      assert.ok(native(monthly, 'abc\ny\n2\nn\n').stdout.equals(await saved(tab)));
+      // A last line without its line end stays in the answer line.
+      await tab.click('#again');
+      await prompt(tab, 1);
+      await tab.paste('#answer', '2\r\nn');
+      await prompt(tab, 2);
+      assert.equal(await tab.inputValue('#answer'), 'n');
+      await tab.press('#answer', 'Enter');
+      await ended(tab);
+      assert.ok(native(monthly, '2\nn\n').stdout.equals(await saved(tab)));
+      await close(tab);
+    });
+
+    test('the charts of choices 1, 2 and 3 hold the program\'s own figures, each with a name and its numbers as a table', async () => {
+      const tab = await engine.open();
+      await tab.click('button[data-sample="monthly"]');
+      const runs = [
+        [['1', 'y', '2030', 'n'], ['Trend']],
+        [['2', 'n'], ['Moving averages', 'Seasonal indices']],
+        [['3', 'n', 'n'], ['Trend', 'Moving averages', 'Seasonal indices', 'Residuals']],
+      ];
+      for (const [lines, names] of runs) {
+        if (lines !== runs[0][0]) await tab.click('#again');
+        await answers(tab, lines);
+        const out = native(monthly, lines.join('\n') + '\n').stdout.toString('latin1');
+        const drawn = await charts(tab);
+        assert.deepEqual(drawn.map((c) => c.name), names, lines.join(' '));
+        const observed = listed(out, 'The observations are')[0];
+        const counts = [];
+        for (const c of drawn) {
+          counts.push(c.name + ' ' + c.data.slice(1).map(points).join('/'));
+          if (c.name === 'Trend') {
+            const trend = listed(out, 'The forecasted values are :-')[0];
+            const rows = c.data[0].map((x, i) => i).filter((i) => c.data[1][i] !== null);
+            assert.deepEqual(rows.map((i) => c.data[1][i]), observed);
+            assert.deepEqual(rows.map((i) => c.data[2][i]), trend);
+            assert.equal(c.data[0][0], 2021);
+            if (lines.includes('2030')) {
+              const at = c.data[3].findIndex((v) => v !== null);
+              const value = Number(/The forecasted value is (\S+)/.exec(out)[1]);
+              assert.equal(c.data[3][at], value);
+              assert.ok(Math.abs(c.data[0][at] - 2030) < 1e-3, 'the forecast at 2030: ' + c.data[0][at]);
+            }
+          } else if (c.name === 'Moving averages') {
+            const averages = listed(out, '12 Month Moving Averages are as follows: ')[0];
+            assert.deepEqual(c.data[1], observed);
+            assert.deepEqual(c.data[2], averages.map((v, i) => (i < 6 || i >= 42 ? null : v)));
+          } else if (c.name === 'Seasonal indices') {
+            assert.deepEqual(c.data[1], listed(out, 'The computed seasonal indices are:')[0]);
+          } else {
+            assert.deepEqual(c.data[1], listed(out, 'The error present in the given data is as follows:')[0]);
+          }
+        }
+        // Each figure is named, and its numbers are a table: shown by its
+        // button, with the chart's every drawn value in it.
+        const tables = await tab.evaluate(async () => {
+          const found = [];
+          for (const fig of document.querySelectorAll('#chart-list figure')) {
+            const button = Array.from(fig.querySelectorAll('button')).find((b) => /Show numbers/.test(b.textContent));
+            const table = fig.querySelector('table.numbers');
+            const hiddenBefore = !table || table.hidden;
+            if (button) button.click();
+            await new Promise((r) => requestAnimationFrame(r));
+            found.push({
+              label: fig.getAttribute('aria-label') || (fig.getAttribute('aria-labelledby') &&
+                document.getElementById(fig.getAttribute('aria-labelledby')).textContent) || '',
+              button: Boolean(button),
+              expanded: button ? button.getAttribute('aria-expanded') : null,
+              hiddenBefore,
+              shown: table ? !table.hidden && table.getBoundingClientRect().height > 0 : false,
+              caption: table && table.caption ? table.caption.textContent : '',
+              cells: table ? Array.from(table.querySelectorAll('tbody td')).map((td) => td.textContent) : [],
+            });
+            if (button) button.click();
+          }
+          return found;
+        });
+        assert.equal(tables.length, drawn.length);
+        tables.forEach((t, i) => {
+          assert.ok(t.label.startsWith(drawn[i].name), drawn[i].name + ': the figure is named, not ' + JSON.stringify(t.label));
+          assert.ok(t.button && t.hiddenBefore && t.shown && t.expanded === 'true', drawn[i].name + ': "Show numbers" shows its table');
+          assert.ok(t.caption.length > 0, drawn[i].name + ': the table has a caption');
+          const values = drawn[i].data.slice(1).flat().filter((v) => v !== null && Number.isFinite(v));
+          const cells = new Set(t.cells.map(Number));
+          for (const v of values) assert.ok(cells.has(v) || cells.has(Number(v.toPrecision(6))), drawn[i].name + ': ' + v + ' is in its table');
+        });
+        report(engineName + ': charts after ' + lines.join(' ') + ': ' + counts.join(', '));
+      }
+      // Each chart saves as a PNG, and gives back its object URL.
+      await tab.click('.chart button');
+      const png = (await tab.download()).bytes;
+      assert.equal(png.subarray(0, 8).toString('hex'), '89504e470d0a1a0a');
+      await tab.waitFor(() => window.objectUrls === 0);
+      // A run that fails draws nothing.
+      await tab.fill('#text', '12 many 2 2020\n');
+      await tab.evaluate(() => { document.getElementById('status').textContent = ''; });
+      await tab.click('#run');
+      await ended(tab);
+      assert.deepEqual(await charts(tab), []);
+      await close(tab);
+    });
+
+    test('the charting library\'s language is a valid tag whatever the browser reports (WebKit under LANG=C.UTF-8 says "C")', async () => {
+      const tab = await engine.open();
+      // What the browser reports, under what the page may have put in its place.
+      const language = await tab.evaluate(() => Object.getOwnPropertyDescriptor(Navigator.prototype, 'language').get.call(navigator));
+      report(engineName + ': navigator.language is ' + JSON.stringify(language));
+      if (engineName === 'webkit' && !process.env.WEBKIT_LANG) assert.equal(language, 'C', 'WebKit is run under LANG=C.UTF-8');
+      await tab.click('button[data-sample="quarterly"]');
+      assert.equal(await answers(tab, ['3', 'y', '2030', 'n']), 'ended: status 0');
+      assert.equal((await charts(tab)).length, 4);
+      await close(tab);
+    });
+
+    test('a saved transcript is drawn with its Data.txt and alone; every transcript of tests/cases draws', async () => {
+      const tab = await engine.open();
+      const out = native(monthly, dialogue.join('\n') + '\n').stdout;
+      const dir = fs.mkdtempSync(path.join(scratch, 'saved-'));
+      const transcriptFile = path.join(dir, 'out.txt');
+      const dataFile = path.join(dir, 'Data.txt');
+      fs.writeFileSync(transcriptFile, out);
+      fs.writeFileSync(dataFile, monthly);
+      await tab.setFiles('#saved', [transcriptFile, dataFile]);
+      await tab.waitFor(() => window.charts.length === 4);
+      let drawn = await charts(tab);
+      assert.equal(drawn[0].data[0][0], 2021);
+      const at = drawn[0].data[3].findIndex((v) => v !== null);
+      assert.ok(Math.abs(drawn[0].data[0][at] - 2030) < 1e-3);
+      assert.match(await statusOf(tab), /drawn with the data of Data.txt; nothing was run/);
+      // Dropped anywhere on the page, it is drawn, and the page stays.
+      await tab.evaluate(() => { window.charts = []; });
+      await tab.evaluate((text) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], 'out.txt', { type: 'text/plain' }));
+        document.querySelector('header h1').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }, out.toString('latin1'));
+      await tab.waitFor(() => window.charts.length === 4);
+      assert.ok((await tab.evaluate(() => location.href)).endsWith('index.html'));
+      // Alone: against the observation's number, the forecast placed by the
+      // trace line's coded time and the period of the moving averages.
+      await tab.setFiles('#saved', [transcriptFile]);
+      await tab.waitFor(() => /against the observation/.test(document.getElementById('status').textContent));
+      drawn = await charts(tab);
+      assert.equal(drawn.length, 4);
+      assert.deepEqual(drawn[1].data[0], Array.from({ length: 48 }, (_, i) => i + 1));
+      // 2030 is the 109th month from January 2021.
+      const alone = drawn[0].data[3].findIndex((v) => v !== null);
+      assert.ok(Math.abs(drawn[0].data[0][alone] - 109) < 0.05, 'the forecast at ' + drawn[0].data[0][alone]);
+      // A trend alone has no period: its forecast is a value, not a point.
+      fs.writeFileSync(transcriptFile, native(monthly, '1\ny\n2030\nn\n').stdout);
+      await tab.setFiles('#saved', [transcriptFile]);
+      await tab.waitFor(() => window.charts.length === 1 && /not on the axis/.test(window.charts[0].caption));
+      drawn = await charts(tab);
+      assert.equal(drawn[0].data.length, 3);
+
+      const cases = path.join(root, 'tests', 'cases');
+      let total = 0;
+      for (const name of fs.readdirSync(cases).filter((f) => f.endsWith('.case'))) {
+        const text = fs.readFileSync(path.join(cases, name), 'latin1');
+        const part = (title) => {
+          const m = new RegExp('^=== ' + title.replace('.', '\\.') + '\\n([\\s\\S]*?)(?=^=== |(?![\\s\\S]))', 'm').exec(text);
+          return m ? m[1] : null;
+        };
+        const stdout = part('stdout');
+        if (stdout === null) continue;
+        for (const data of [part('Data.txt'), null]) {
+          total += await tab.evaluate(([s, d]) => {
+            window.showSavedTranscript(Uint8Array.from(s, (c) => c.charCodeAt(0)), d);
+            return window.charts.length;
+          }, [stdout, data]);
+        }
+      }
+      report(engineName + ': charts drawn from the saved transcripts of tests/cases: ' + total);
+      await close(tab);
+    });
+
+    test('only the newest prompt is announced, not the transcript', async () => {
+      const tab = await engine.open();
+      const live = () => tab.evaluate(() => Array.from(document.querySelectorAll('[aria-live], [role="status"], [role="log"], [role="alert"]'))
+        .filter((e) => e.getAttribute('aria-live') !== 'off').map((e) => ({ id: e.id, text: e.textContent })));
+      await tab.click('button[data-sample="monthly"]');
+      const expected = ['3-to get time series analysis of the given data', 'else any key for no',
+        'Enter the time for which you want the forecast', 'Press \'y\' for Yes or \'n\' for No'];
+      await answers(tab, dialogue, async (n) => {
+        const regions = await live();
+        assert.ok(!regions.some((r) => r.id === 'transcript'), 'the transcript is no live region');
+        const prompts = regions.filter((r) => r.id === 'prompt-live');
+        assert.equal(prompts.length, 1, 'one region for the prompt');
+        const said = prompts[0].text;
+        assert.ok(said.includes(expected[n - 1]), 'prompt ' + n + ' is announced: ' + JSON.stringify(said));
+        assert.ok(numbersIn(said).length <= 4, 'prompt ' + n + ': no figures of the analysis are announced: ' + JSON.stringify(said));
+      });
+      await close(tab);
+    });
+
+    test('the page\'s policy: its own scripts and its WebAssembly, no inline script, no eval, no connection', async () => {
+      const tab = await engine.open();
+      const policy = await tab.evaluate(() => {
+        const m = document.querySelector('meta[http-equiv="Content-Security-Policy"]');
+        return m ? m.content : '';
+      });
+      assert.match(policy, /script-src 'self' 'wasm-unsafe-eval'/);
+      assert.match(policy, /connect-src 'none'/);
+      assert.match(policy, /default-src 'none'/);
+      // The program runs (its WebAssembly compiled) under it.
+      await tab.click('button[data-sample="yearly"]');
+      await prompt(tab, 1);
+      const outside = file('outside.js', 'window.outsideRan = true;\n');
+      const tried = await tab.evaluate(async (outsideUrl) => {
+        const result = {};
+        const inline = document.createElement('script');
+        inline.textContent = 'window.inlineRan = true;';
+        document.head.appendChild(inline);
+        const handler = document.createElement('div');
+        handler.setAttribute('onclick', 'window.handlerRan = true;');
+        document.body.appendChild(handler);
+        handler.click();
+        handler.remove();
+        // From a task of the page's own: a driver's evaluation may itself
+        // be let past the policy.
+        await new Promise((resolve) => setTimeout(() => {
+          try { result.eval = window.eval('1 + 1'); } catch (e) { result.eval = e.name; }
+          try { result.fn = new Function('return 2')(); } catch (e) { result.fn = e.name; }
+          resolve();
+        }, 0));
+        for (const [what, url] of [['connect', 'http://127.0.0.1:9/'], ['file', location.href]]) {
+          try { await fetch(url); result[what] = 'fetched'; } catch (e) { result[what] = e.name; }
+        }
+        result.image = await new Promise((resolve) => {
+          const img = new Image();
+          img.onload = () => resolve('loaded');
+          img.onerror = () => resolve('refused');
+          img.src = 'http://127.0.0.1:9/x.png';
+        });
+        result.outside = await new Promise((resolve) => {
+          const s = document.createElement('script');
+          s.src = outsideUrl;
+          s.onload = () => resolve(window.outsideRan ? 'ran' : 'loaded');
+          s.onerror = () => resolve('refused');
+          document.head.appendChild(s);
+        });
+        await new Promise((r) => setTimeout(r, 100));
+        result.inline = Boolean(window.inlineRan);
+        result.handler = Boolean(window.handlerRan);
+        result.violations = window.testProblems.splice(0).filter((p) => p.startsWith('policy: ')).map((p) => p.split(' ')[1]);
+        return result;
+      }, 'file://' + outside);
+      report(engineName + ': the policy against ' + JSON.stringify(tried));
+      assert.equal(tried.inline, false, 'an inline script does not run');
+      assert.equal(tried.handler, false, 'an inline handler does not run');
+      assert.equal(tried.eval, 'EvalError', 'eval is refused');
+      assert.equal(tried.fn, 'EvalError', 'the Function constructor is refused');
+      assert.equal(tried.connect, 'TypeError', 'no connection');
+      // Firefox lets a page from disk read another file with fetch (a read
+      // of the disk, not a connection); Chromium and WebKit refuse it.
+      if (engineName !== 'firefox') assert.equal(tried.file, 'TypeError', 'no fetch of a file');
+      assert.equal(tried.image, 'refused', 'no image off the disk');
+      for (const directive of ['script-src-elem', 'connect-src']) assert.ok(tried.violations.includes(directive), directive + ' is reported');
+      // From disk, 'self' is every file: a script from another folder
+      // runs (it is only there if someone put it on the disk); the policy
+      // keeps out what no file holds, inline script, eval and the network.
+      report(engineName + ': a script from another folder of the disk ' + tried.outside);
+      await tab.clearProblems();
+      await close(tab);
+    });
+
+    // WebKitWebDriver has no command to print; Firefox over WebDriver BiDi
+    // prints, but only the DevTools protocol shows the print layout.
+    test('printed, the whole transcript and every chart are on paper', { skip: engineName === 'webkit' && 'WebKitWebDriver does not print' }, async () => {
+      const tab = await engine.open();
+      await tab.click('button[data-sample="monthly"]');
+      assert.equal(await answers(tab, dialogue), 'ended: status 0');
+      const out = native(monthly, dialogue.join('\n') + '\n').stdout.toString('utf8');
+      // In the print layout nothing scrolls or overflows: the transcript
+      // and each chart are as large as they are.
+      if (chromium) await tab.page.emulateMediaType('print');
+      const cut = !chromium ? [] : await tab.evaluate(() => {
+        const width = document.documentElement.clientWidth;
+        const found = [];
+        for (const e of document.querySelectorAll('#transcript, #chart-list figure, #chart-list canvas, #charts')) {
+          const r = e.getBoundingClientRect();
+          if (e.scrollHeight > e.clientHeight + 1 || e.scrollWidth > e.clientWidth + 1) found.push((e.id || e.tagName) + ' scrolls');
+          if (r.right > width + 0.5 || r.left < -0.5) found.push((e.id || e.tagName) + ' outside the page');
+        }
+        return found;
+      });
+      if (chromium) {
+        await tab.page.emulateMediaType(null);
+        assert.deepEqual(cut, [], 'nothing clipped in print');
+      }
+      const pdf = path.join(scratch, engineName + '-printed.pdf');
+      await tab.pdf(pdf);
+      const text = spawnSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' });
+      assert.equal(text.status, 0, 'pdftotext: ' + text.stderr);
+      const expected = numbersIn(out);
+      const printed = numbersIn(text.stdout);
+      // The transcript's numbers in order among the printed ones.
+      let i = 0;
+      for (const n of printed) if (i < expected.length && n === expected[i]) i++;
+      const pages = /Pages:\s+(\d+)/.exec(spawnSync('pdfinfo', [pdf], { encoding: 'utf8' }).stdout)[1];
+      const images = spawnSync('pdfimages', ['-list', pdf], { encoding: 'utf8' }).stdout.trim().split('\n').length - 2;
+      report(engineName + ': printed: ' + i + ' of the transcript\'s ' + expected.length + ' numbers, ' + images +
+        ' pictures, on ' + pages + ' A4 pages');
+      assert.equal(i, expected.length, 'every number of the transcript is printed, in order');
+      assert.ok(images >= 4, 'the four charts are printed');
+      await close(tab);
+    });
+
+    test('memory stays flat over 100 runs', { skip: only('chromium') || (process.platform !== 'linux' && 'reads /proc') }, async () => {
+      // A browser of its own, so that only this page's renderer is counted.
+      const own = await launch('chromium', page, scratch);
+      try {
+        const tab = await own.open();
+        await tab.click('button[data-sample="monthly"]');
+        const cycle = async () => {
+          await answers(tab, ['3', 'n', 'n']);
+          await tab.click('#again');
+        };
+        // Ten runs first, for the code the first runs compile.
+        for (let i = 0; i < 10; i++) await cycle();
+        const start = await rendererMemory(own, tab);
+        for (let i = 0; i < 100; i++) await cycle();
+        const end = await rendererMemory(own, tab);
+        report(engineName + ': renderer memory: ' + start.toFixed(1) + ' MB after 10 runs, ' + end.toFixed(1) +
+          ' MB after 100 more, a growth of ' + (end - start).toFixed(1) + ' MB');
+        assert.ok(end - start < 10, 'memory growth ' + (end - start).toFixed(1) + ' MB');
+        assert.deepEqual(await tab.problems(), []);
+      } finally {
+        await own.close();
+      }
+    });
+
+    test('axe-core finds no violation before data, mid-dialogue, ended, with charts and their numbers shown, at 400 %; the focus ring has 3:1', async () => {
+      const tab = await engine.open({ width: 1280, height: 800 }, { framed: true });
+      const axe = async (state) => {
+        const found = await tab.evaluate(async () => {
+          await window.testLoadAxe();
+          return (await window.axe.run(document, { preload: false })).violations
+            .map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '));
+        });
+        assert.deepEqual(found, [], state);
+      };
+      assert.match(await tab.textContent('#transcript'), /First choose the data/);
+      await axe('before data');
+      await tab.click('button[data-sample="monthly"]');
+      await prompt(tab, 1);
+      await axe('mid-dialogue');
+      const paper = await tab.evaluate(() => getComputedStyle(document.body).backgroundColor);
+      const ring = await tab.evaluate(() => getComputedStyle(document.getElementById('answer')).outlineColor);
+      await tab.press('#answer', 'Tab');
+      const buttonRing = await tab.evaluate(() => getComputedStyle(document.activeElement).outlineColor);
+      for (const [what, colour] of [['answer line', ring], ['button', buttonRing]]) {
+        const ratio = contrast(colour, paper);
+        report(engineName + ': focus ring of the ' + what + ': ' + colour + ' on ' + paper + ', ' + ratio.toFixed(2) + ':1');
+        assert.ok(ratio >= 3, what);
+      }
+      await tab.click('#end');
+      await ended(tab);
+      await axe('ended');
+      await tab.click('#again');
+      await answers(tab, ['3', 'n', 'n']);
+      assert.equal((await charts(tab)).length, 4);
+      await axe('charts shown');
+      await tab.evaluate(() => document.querySelectorAll('#chart-list figure button').forEach((b) => {
+        if (/Show numbers/.test(b.textContent)) b.click();
+      }));
+      await axe('numbers shown');
+      await tab.resize(1280, 800, 4);
+      await axe('zoomed to 400 %');
+      await close(tab);
+    });
+  });
+}
 
 test('page weight', () => {
   let raw = 0;

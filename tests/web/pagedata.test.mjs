@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The page's data and drawings in headless Chromium (the system's:
-// browser.mjs), opened from disk:
+// The page's data and drawings in Chromium, Firefox ESR and WebKitGTK
+// (engines.mjs, where any error on the window, breach of the page's policy
+// or resource off the disk is a problem), opened from disk:
 //
-//     node --test tests/web/pagedata.test.mjs   (PAGE and PROGRAM in the environment)
+//     node --test tests/web/pagedata.test.mjs   (PAGE and PROGRAM in the environment;
+//                                                ENGINES=chromium,firefox,webkit by default)
 //
 // Every case's Data.txt and answers give this machine's program's bytes
 // (the module's link options are kept only while they do); a chart that
@@ -12,17 +14,16 @@
 // from UTF-16, cut or joined; tick labels whole and distinct, seasons by
 // their place in the year, CSV beside PNG; folders and files that cannot
 // be read; a 1 GB file's first prompt, and the renderer's memory (read
-// through Chromium's own protocol, so Chromium only). The browser is driven
+// through Chromium's own protocol, so Chromium only; the first prompt in
+// every engine). The browser is driven
 // only by opening the page, setting files on an input, typing in the answer
 // line and evaluating in the page.
-import { test, before, after } from 'node:test';
+import { test as engineTest, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
-import { chromium } from 'playwright-core';
-import { browserPath } from './browser.mjs';
+import { engineNames, launch } from './engines.mjs';
 import { runNative } from './native.mjs';
 import { rendererMemory } from './memory.mjs';
 
@@ -35,32 +36,18 @@ const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'timeseries-pagedata-'));
 
 const native = (data, answers) => runNative(program, scratch, data, answers);
 
-let browser;
-before(async () => {
-  browser = await chromium.launch({ executablePath: browserPath(), args: ['--disable-gpu', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync'] });
-});
-after(async () => {
-  await browser.close();
-  fs.rmSync(scratch, { recursive: true, force: true });
-});
+// Each test below is run in each engine (at the end of this file), in
+// the engine of the moment; { engines: [...] } keeps one to those engines.
+const tests = [];
+const test = (name, options, fn) => tests.push(fn ? [name, options, fn] : [name, {}, options]);
+let engine;
+after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
-// The page in a tab of its own; every page error, console error or error
-// raised on the window is a problem, and so is any request off the disk.
+// The page in a tab of its own (init run in it before its scripts); what
+// went wrong in it is tab.problems().
 async function open(init) {
-  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 800 } });
-  const problems = [];
-  await context.route('**/*', (route) => {
-    if (route.request().url().startsWith('file:')) return route.continue();
-    problems.push('request off the disk: ' + route.request().url());
-    return route.abort();
-  });
-  if (init) await context.addInitScript(init);
-  const tab = await context.newPage();
-  tab.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
-  tab.on('pageerror', (e) => problems.push('page error: ' + e.message));
-  await tab.goto(pathToFileURL(path.join(page, 'index.html')).href);
-  return { context, tab, problems };
+  const tab = await engine.open({ width: 1280, height: 800 }, { init });
+  return { context: tab, tab };
 }
 
 const status = (tab) => tab.textContent('#status');
@@ -113,7 +100,7 @@ function sections(name) {
 const cases = fs.readdirSync(path.join(root, 'tests', 'cases')).filter((f) => f.endsWith('.case')).sort();
 
 test('every case\'s Data.txt and answers give the program\'s own bytes in the page', async () => {
-  const { tab, problems, context } = await open();
+  const { tab, context } = await open();
   let count = 0;
   for (const name of cases) {
     const c = sections(name);
@@ -126,7 +113,7 @@ test('every case\'s Data.txt and answers give the program\'s own bytes in the pa
     count++;
   }
   assert.ok(count > 60, count + ' cases');
-  assert.deepEqual(problems, []);
+  assert.deepEqual(await tab.problems(), []);
   await context.close();
 });
 
@@ -146,7 +133,7 @@ const forecastOf = (out) => Number(/The forecasted value is (\S+)/.exec(out.toSt
 const tied = Buffer.from('4 12 3 1971.25\n1\n8\n9\n9\n5\n4\n8\n1\n4\n8\n5\n3\n');
 
 test('the forecast\'s dot at the typed time in a live run, for the tie and the parabola', async () => {
-  const { tab, problems, context } = await open();
+  const { tab, context } = await open();
   const quarterly = sample('quarterly');
   for (const [what, data, lines, time] of [
     ['the line and the parabola tied', tied, ['3', 'y', '2100', 'n'], 2100],
@@ -164,12 +151,12 @@ test('the forecast\'s dot at the typed time in a live run, for the tie and the p
   const text = native(tied, '1\ny\n2100\nn\n').stdout.toString('latin1');
   const [, a, b, mean] = /Y=(\S+)\+(\S+)\*\(t-(\S+)\)\*12/.exec(text).map(Number);
   assert.ok(Math.abs(a + b * (2100 - mean) * 12 - forecastOf(Buffer.from(text))) > 100);
-  assert.deepEqual(problems, []);
+  assert.deepEqual(await tab.problems(), []);
   await context.close();
 });
 
 test('a saved transcript: its time from the model that gave the forecast, or no dot and the reason', async () => {
-  const { tab, problems, context } = await open();
+  const { tab, context } = await open();
   const data = (name) => Buffer.from(sections(name)['Data.txt'], 'latin1');
   // Choice 3, so that the period is known for the observation numbers.
   for (const [what, bytes, time, want] of [
@@ -201,12 +188,12 @@ test('a saved transcript: its time from the model that gave the forecast, or no 
       assert.equal(dot(trend)[1], forecastOf(out), where);
     }
   }
-  assert.deepEqual(problems, []);
+  assert.deepEqual(await tab.problems(), []);
   await context.close();
 });
 
 test('a transcript is drawn on its own axis only; a file that is not one is refused; UTF-16 is read', async () => {
-  const { tab, problems, context } = await open();
+  const { tab, context } = await open();
   // The page holds the monthly sample's 48 observations ...
   const monthly = sample('monthly');
   await tab.click('button[data-sample="monthly"]');
@@ -230,6 +217,8 @@ test('a transcript is drawn on its own axis only; a file that is not one is refu
   const drawn = await charts(tab);
   assert.deepEqual(drawn[3].data[1].slice(0, 3), /follows:\n(\S+) *\n(\S+) *\n(\S+)/.exec(out.toString('latin1')).slice(1).map(Number));
   // Files that are not transcripts: nothing runs, nothing is drawn anew.
+  // (The count of waits is the last run's until the new one starts.)
+  await tab.evaluate(() => { window.waits = 0; });
   await tab.click('button[data-sample="monthly"]');
   await tab.waitForFunction(() => window.waits >= 1);
   const before = await tab.evaluate(() => [document.getElementById('transcript').textContent, window.runsAlive,
@@ -243,12 +232,12 @@ test('a transcript is drawn on its own axis only; a file that is not one is refu
     assert.deepEqual(await tab.evaluate(() => [document.getElementById('transcript').textContent, window.runsAlive,
       document.getElementById('data-note').textContent]), before, name);
   }
-  assert.deepEqual(problems, []);
+  assert.deepEqual(await tab.problems(), []);
   await context.close();
 });
 
 test('a transcript cut short or two joined: only complete sections drawn, the rest named', async () => {
-  const { tab, problems, context } = await open();
+  const { tab, context } = await open();
   const monthly = sample('monthly');
   const out = native(monthly, '3\nn\nn\n').stdout;
   const cut = out.subarray(0, Math.floor(out.length * 0.8));
@@ -270,7 +259,7 @@ test('a transcript cut short or two joined: only complete sections drawn, the re
   const joined = await charts(tab);
   assert.deepEqual(joined.map((c) => c.data[1].filter((v) => v !== null).length), [48, 48, 12, 48]);
   assert.match(await tab.textContent('#chart-list .left-out'), /1 more run joined after the first/);
-  assert.deepEqual(problems, []);
+  assert.deepEqual(await tab.problems(), []);
   await context.close();
 });
 
@@ -286,7 +275,7 @@ const axes = (tab, name) => tab.evaluate((n) => {
 }, name);
 
 test('charts an analyst reads: labels whole and distinct, a line through the observations, seasons by name, CSV', async () => {
-  const { tab, problems, context } = await open();
+  const { tab, context } = await open();
   const series = (head, values) => Buffer.from(head + '\n' + values.join('\n') + '\n');
   const rise = (base, step) => Array.from({ length: 12 }, (_, i) => base + step * i + (i % 4) * step);
   for (const [what, data] of [
@@ -316,33 +305,38 @@ test('charts an analyst reads: labels whole and distinct, a line through the obs
     await run(tab, series(period + ' ' + period * 3 + ' 3 ' + start, values), ['2', 'n']);
     const seasonal = (await charts(tab)).find((c) => c.name === 'Seasonal indices');
     assert.deepEqual(seasonal.labels.slice(0, first.length), first, start + ', ' + period);
+    // A tick at every season the width has room for, from the first: with
+    // the scrollbars a user sees, Chromium's narrower column may give every
+    // other month.
     const shown = (await axes(tab, 'Seasonal indices'))[0].labels.filter((l) => l !== '');
-    assert.deepEqual(shown.slice(0, first.length), first, start + ', ' + period + ': on the axis');
+    const step = shown.length > 1 ? seasonal.labels.indexOf(shown[1]) : period;
+    assert.deepEqual(shown, seasonal.labels.filter((_, i) => i % step === 0), start + ', ' + period + ': on the axis');
+    if (step === 1) assert.deepEqual(shown.slice(0, first.length), first, start + ', ' + period + ': on the axis');
     assert.match(seasonal.caption, /this program's indices are each season's level of the smoothed series/);
   }
   // Each chart saves its numbers as CSV beside its PNG.
   await run(tab, sample('quarterly'), ['3', 'n', 'n']);
   const out = native(sample('quarterly'), '3\nn\nn\n').stdout.toString('latin1');
-  const buttons = await tab.$$eval('.chart', (figs) => figs.map((f) => Array.from(f.querySelectorAll('button')).map((b) => b.textContent)));
-  assert.deepEqual(buttons, Array(4).fill(['Save as PNG', 'Save as CSV']));
-  const download = tab.waitForEvent('download');
-  await tab.click('.chart:nth-of-type(3) button:has-text("Save as CSV")');
-  const saved = await download;
-  assert.equal(saved.suggestedFilename(), 'seasonal-indices.csv');
-  const rows = fs.readFileSync(await saved.path(), 'utf8').trim().split('\r\n');
+  const buttons = await tab.evaluate(() => Array.from(document.querySelectorAll('.chart'))
+    .map((f) => Array.from(f.querySelectorAll('button')).map((b) => b.textContent)));
+  assert.deepEqual(buttons, Array(4).fill(['Save as PNG', 'Save as CSV', 'Show numbers']));
+  await tab.click('.chart:nth-of-type(3) button[aria-label^="Save as CSV"]');
+  const saved = await tab.download();
+  assert.equal(saved.name, 'seasonal-indices.csv');
+  const rows = saved.bytes.toString('utf8').trim().split('\r\n');
   const indices = /indices are:\n((?:\S+ *\n){4})/.exec(out)[1].trim().split('\n').map((v) => v.trim());
   assert.deepEqual(rows, ['season,seasonal index,average season (100)', ...['Q1', 'Q2', 'Q3', 'Q4'].map((q, i) => q + ',' + indices[i] + ',100')]);
   // The trend's: a row a time, the forecast's time too.
   await run(tab, sample('quarterly'), ['1', 'y', '2025.5', 'n']);
   const trendOut = native(sample('quarterly'), '1\ny\n2025.5\nn\n').stdout.toString('latin1');
-  const trendCsv = tab.waitForEvent('download');
-  await tab.click('.chart:nth-of-type(1) button:has-text("Save as CSV")');
-  const trendRows = fs.readFileSync(await (await trendCsv).path(), 'utf8').trim().split('\r\n');
+  await tab.click('.chart:nth-of-type(1) button[aria-label^="Save as CSV"]');
+  const trendRows = (await tab.download()).bytes.toString('utf8').trim().split('\r\n');
   const trendValues = /values are :-\n(\S+)/.exec(trendOut)[1];
   assert.deepEqual([trendRows[0], trendRows[1], trendRows[2].split(',')[0], trendRows.length],
     ['time (years),observations,trend values,forecast', '2019,437.4,' + trendValues + ',', '2019.25', 22]);
   assert.equal(trendRows[21], '2025.5,,,' + forecastOf(Buffer.from(trendOut)));
-  assert.deepEqual(problems, []);
+  await tab.waitForFunction(() => window.objectUrls === 0);
+  assert.deepEqual(await tab.problems(), []);
   await context.close();
 });
 
@@ -350,7 +344,7 @@ test('a chart that cannot be drawn is named with its reason, and the dialogue go
   const dialogue = ['3', 'y', '2030', 'n'];
   const want = native(sample('monthly'), dialogue.join('\n') + '\n');
   for (const [what, init, reason] of [
-    ['the charting library missing', () => { Object.defineProperty(window, 'uPlot', { value: undefined }); }, /uPlot is not a constructor|uPlot is not defined/],
+    ['the charting library missing', () => { Object.defineProperty(window, 'uPlot', { value: undefined }); }, /uPlot is not a constructor|uPlot is not defined|undefined is not a constructor/],
     ['the library throwing', () => {
       Object.defineProperty(window, 'uPlot', { configurable: true, set(u) {
         Object.defineProperty(window, 'uPlot', { value: function () { throw new RangeError('invalid language tag: C'); } });
@@ -358,25 +352,30 @@ test('a chart that cannot be drawn is named with its reason, and the dialogue go
       } });
     }, /RangeError: invalid language tag: C/],
   ]) {
-    const { tab, problems, context } = await open(init);
+    const { tab, context } = await open(init);
     const got = await run(tab, sample('monthly'), dialogue);
     same(got, want, what);
     assert.match(await tab.textContent('#chart-list'), reason, what);
     assert.match(await tab.textContent('#chart-list'), /could not be drawn/, what);
-    assert.deepEqual(problems, [], what);
+    assert.deepEqual(await tab.problems(), [], what);
     await context.close();
   }
   // A hook that throws at a wait is raised on its own; the dialogue goes on.
-  const { tab, problems, context } = await open(() => {
+  const { tab, context } = await open(() => {
     (window.timeseriesHooks = window.timeseriesHooks || []).push({ waited: () => { throw new Error('a hook failed'); } });
   });
   same(await run(tab, sample('monthly'), dialogue), want, 'a hook that throws');
-  assert.ok(problems.length > 0 && problems.every((p) => /a hook failed/.test(p)), problems.join('; '));
+  // Opened from disk, Chromium and WebKit give another file's error on the
+  // window as "Script error." alone; the driver's own report names it.
+  const problems = await tab.problems();
+  assert.ok(problems.length > 0 && problems.every((p) => /a hook failed|^error: Script error\.$/.test(p)), problems.join('; '));
+  if (engine.name !== 'webkit') assert.ok(problems.some((p) => /a hook failed/.test(p)), problems.join('; '));
+  await tab.clearProblems();
   await context.close();
 });
 
 test('folders and files that cannot be read are named; the page stays usable', async () => {
-  const { tab, problems, context } = await open();
+  const { tab, context } = await open();
   const folder = path.join(scratch, 'a-folder');
   fs.mkdirSync(folder, { recursive: true });
   for (const id of ['#file', '#saved']) {
@@ -422,22 +421,23 @@ test('folders and files that cannot be read are named; the page stays usable', a
   await tab.waitForFunction(() => window.waits >= 1);
   await tab.click('#end');
   assert.equal(await ended(tab), 'ended: status 0');
-  assert.deepEqual(problems, []);
+  assert.deepEqual(await tab.problems(), []);
   await context.close();
 });
 
-test('a 1 GB file: the first prompt as soon as a small file\'s, on every run, with memory flat', { skip: process.platform !== 'linux' && 'reads /proc' }, async () => {
+test('a 1 GB file: the first prompt as soon as a small file\'s, on every run, with memory flat (in Chromium)', { skip: process.platform !== 'linux' && 'reads /proc' }, async () => {
   // The monthly sample, then a sparse gigabyte the program never reads.
   const big = path.join(scratch, 'big.txt');
   fs.writeFileSync(big, sample('monthly'));
   fs.truncateSync(big, 1 << 30);
-  const own = await chromium.launch({ executablePath: browserPath(), args: ['--disable-gpu', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update'] });
+  // The renderer's memory is read through Chromium's protocol, in a
+  // browser of its own, so that only this page's renderer is counted; the
+  // other engines time the first prompts alone.
+  const chromium = engine.name === 'chromium';
+  const own = chromium ? await launch('chromium', page, scratch) : null;
   try {
-    const tab = await own.newPage();
-    const problems = [];
-    tab.on('pageerror', (e) => problems.push('page error: ' + e.message));
-    await tab.goto(pathToFileURL(path.join(page, 'index.html')).href);
+    const tab = await (own || engine).open();
+    const memory = () => (chromium ? rendererMemory(own, tab) : Promise.resolve(NaN));
     // Three runs from a file, each to its second prompt.
     const cycle = async (chosen, name) => {
       await tab.setInputFiles('#file', chosen);
@@ -458,17 +458,33 @@ test('a 1 GB file: the first prompt as soon as a small file\'s, on every run, wi
     const small = path.join(scratch, 'small.txt');
     fs.writeFileSync(small, sample('monthly'));
     const smallFirsts = await cycle(small, 'small');
-    const start = await rendererMemory(own, tab);
+    const start = await memory();
     const firsts = await cycle(big, 'big');
-    const end = await rendererMemory(own, tab);
-    console.log('# first prompt: ' + smallFirsts.map((t) => t.toFixed(0)).join(', ') + ' ms for the monthly sample, ' +
-      firsts.map((t) => t.toFixed(0)).join(', ') + ' ms for 1 GB; renderer memory ' + start.toFixed(1) +
-      ' MB before the 1 GB runs, ' + end.toFixed(1) + ' MB after');
+    const end = await memory();
+    console.log('# ' + engine.name + ': first prompt: ' + smallFirsts.map((t) => t.toFixed(0)).join(', ') + ' ms for the monthly sample, ' +
+      firsts.map((t) => t.toFixed(0)).join(', ') + ' ms for 1 GB' + (chromium ? '; renderer memory ' + start.toFixed(1) +
+      ' MB before the 1 GB runs, ' + end.toFixed(1) + ' MB after' : ''));
     assert.ok(firsts.every((t) => t < 200), 'first prompts ' + firsts.join(', '));
-    assert.ok(end - start < 50, 'memory growth ' + (end - start).toFixed(1) + ' MB');
-    assert.deepEqual(problems, []);
+    if (chromium) assert.ok(end - start < 50, 'memory growth ' + (end - start).toFixed(1) + ' MB');
+    assert.deepEqual(await tab.problems(), []);
+    await tab.close();
   } finally {
-    await own.close();
+    if (own) await own.close();
     fs.rmSync(big);
   }
 });
+
+for (const engineName of engineNames) {
+  describe(engineName, () => {
+    before(async () => {
+      engine = await launch(engineName, page, scratch);
+    });
+    after(() => engine.close());
+    for (const [name, options, fn] of tests) {
+      const skip = options.engines && !options.engines.includes(engineName)
+        ? 'a check of ' + options.engines.join(' and ') + ' alone' : options.skip;
+      const { engines, ...rest } = options;
+      engineTest(name, { ...rest, skip }, fn);
+    }
+  });
+}
