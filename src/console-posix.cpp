@@ -89,24 +89,16 @@ void writeerror(const char text[], size_t n) { writeall(2, text, n); }
 
 namespace {
 int datafd = -1;
-bool dataended = false;  // its end was read: final, as a C stream's is
 }  // namespace
 
 bool openfile(const char* name) {
-  dataended = false;
   // A named pipe's open waits for a writer, and a signal may cut it short.
   while ((datafd = open(name, O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
   }
   return datafd >= 0;
 }
 
-// After its end, a pipe's next writer or a terminal's next line is not
-// read as more of the file.
-long readfile(char buffer[], size_t size) {
-  ssize_t k = dataended ? 0 : readsome(datafd, buffer, size);
-  dataended = k == 0;
-  return (long)k;
-}
+long readfile(char buffer[], size_t size) { return (long)readsome(datafd, buffer, size); }
 
 void closefile() {
   close(datafd);

@@ -131,8 +131,9 @@ void writeerror(const char text[], size_t n);
 // Data.txt through the same platform files: openfile opens the named file
 // for reading, as its bytes; readfile reads what it has now, at most size
 // bytes (a pipe or a terminal as its data come, not a buffer's worth), and
-// returns how many, 0 at its end and ever after; closefile closes it. On
-// failure openfile returns false and readfile -1, with errno set.
+// returns how many, 0 at its end, after which the reader reads no more;
+// closefile closes it. On failure openfile returns false and readfile -1,
+// with errno set.
 bool openfile(const char* name);
 long readfile(char buffer[], size_t size);
 void closefile();
