@@ -125,6 +125,21 @@ RUNS = [
 ]
 
 
+def answer(term, keys, last):
+    """Types each key once its prompt is on the screen, then waits for the
+    last text; the reason where the screen never showed one, after ending
+    the run."""
+    try:
+        for before, key in keys:
+            term.waitfor(before)
+            term.type(key)
+        term.waitfor(last)
+    except RuntimeError as e:
+        term.end(0)
+        return str(e)
+    return None
+
+
 def window(program, folder, name, data, keys, status, shown):
     """One run in a window of its own; its problems."""
     with tempfile.TemporaryDirectory() as scratch:
@@ -134,14 +149,9 @@ def window(program, folder, name, data, keys, status, shown):
             with open(os.path.join(scratch, "Data.txt"), "w") as f:
                 f.write(data)
         term = Terminal(["wine", program], cwd)
-        try:
-            for before, key in keys:
-                term.waitfor(before)
-                term.type(key)
-            term.waitfor(CLOSING)
-        except RuntimeError as e:
-            term.end(0)
-            return ["%s: %s" % (name, e)]
+        problem = answer(term, keys, CLOSING)
+        if problem:
+            return ["%s: %s" % (name, problem)]
         text = term.text()
         problems = []
         at = 0
@@ -173,14 +183,9 @@ def nowait(name, argv, keys):
         with open(os.path.join(scratch, "answers.txt"), "w") as f:
             f.write("n\nn\n")
         term = Terminal(argv, scratch)
-        try:
-            for before, key in keys:
-                term.waitfor(before)
-                term.type(key)
-            term.waitfor(CONTINUE)
-        except RuntimeError as e:
-            term.end(0)
-            return ["%s: %s" % (name, e)]
+        problem = answer(term, keys, CONTINUE)
+        if problem:
+            return ["%s: %s" % (name, problem)]
         got = term.end(20)
         if got != 0:
             return ["%s: status %s, not 0 (a wait for Enter?):\n%s" % (name, got, term.text())]
