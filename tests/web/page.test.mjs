@@ -68,6 +68,14 @@ function prompt(tab, n) {
   return tab.waitFor((k) => window.waits >= k || /^ended:/.test(document.getElementById('status').textContent), n);
 }
 
+// A sample chosen in a tab that has run before: the count of waits and the
+// status of the last run are forgotten first, since the new run starts only
+// once the sample's first bytes are read, after the click has returned.
+async function sample(tab, name) {
+  await tab.evaluate(() => { window.waits = 0; document.getElementById('status').textContent = ''; });
+  await tab.click('button[data-sample="' + name + '"]');
+}
+
 async function ended(tab) {
   await tab.waitFor(() => /^ended:/.test(document.getElementById('status').textContent));
   return statusOf(tab);
@@ -285,9 +293,9 @@ for (const engineName of engineNames) {
         await tab.evaluate(() => { document.getElementById('data-note').textContent = ''; });
       }
       // New data in the middle of a run: the run it replaces writes no more.
-      await tab.click('button[data-sample="monthly"]');
+      await sample(tab, 'monthly');
       await prompt(tab, 1);
-      await tab.click('button[data-sample="quarterly"]');
+      await sample(tab, 'quarterly');
       await answers(tab, ['2', 'n']);
       const replacing = native(quarterly, '2\nn\n').stdout;
       assert.ok(replacing.equals(await saved(tab)), 'the replacing run alone');
@@ -297,7 +305,7 @@ for (const engineName of engineNames) {
       assert.equal(await tab.evaluate(() => window.runsAlive), 0, 'the replaced run has ended');
       // Text typed in the box goes in as UTF-8, and a sample does not replace it.
       await tab.fill('#text', '12 many 2 2020 é\n');
-      await tab.click('button[data-sample="yearly"]');
+      await sample(tab, 'yearly');
       await prompt(tab, 1);
       assert.equal(await tab.inputValue('#text'), '12 many 2 2020 é\n');
       await tab.click('#end');
