@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # More line ends than an int counts: Data.txt as a named pipe bringing the
 # header, 2.2 billion line ends and a word; the message must name the word's
-# line, 2200000001 (about 5 s for a Release build, 50 s sanitized).
+# line, 2200000001, and nothing else: under the sanitizers an overflowing
+# count's report fails it (about 2 s for a Release build, 30 s sanitized).
 #
 #   tests/line-count.sh PROGRAM [LINE-ENDS]
 set -eu

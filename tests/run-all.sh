@@ -165,8 +165,9 @@ say "suite: clang++ with AddressSanitizer and UndefinedBehaviorSanitizer"
 preset asan
 suite asan
 
-say "more line ends than an int counts, through a pipe"
+say "more line ends than an int counts, through a pipe, plain and sanitized"
 tests/line-count.sh "$out/g++-Release/timeseries"
+tests/line-count.sh "$out/asan/timeseries"
 
 say "fuzz: sanitized program"
 (cd "$out" && python3 "$root/tests/fuzz.py" "$out/asan/timeseries" --oracle \
