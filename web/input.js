@@ -30,7 +30,10 @@
     let saved;
     try {
       read = await Promise.all(list.map(async (file) => {
-        const head = new Uint8Array(await file.slice(0, 65536).arrayBuffer());
+        // A small file is read whole, not as a slice: WebKit reads an empty
+        // slice of a folder without touching it, but fails the folder's read.
+        const start = file.size <= 65536 ? file : file.slice(0, 65536);
+        const head = new Uint8Array(await start.arrayBuffer());
         return { file, name: file.name, head, saved: isTranscript(transcriptText(head).text) };
       }));
       saved = read.find((f) => f.saved);

@@ -378,11 +378,24 @@ test('folders and files that cannot be read are named; the page stays usable', a
   const { tab, context } = await open();
   const folder = path.join(scratch, 'a-folder');
   fs.mkdirSync(folder, { recursive: true });
+  fs.writeFileSync(path.join(folder, 'Data.txt'), '4 2 1 2019\n1\n2\n');
+  // A folder itself, where the driver can choose one as a file (Firefox's
+  // refuses, as its picker does).
+  if (engine.name !== 'firefox') {
+    for (const id of ['#file', '#saved']) {
+      await tab.evaluate(() => { document.getElementById('status').textContent = ''; });
+      await tab.setFiles(id, [folder]);
+      await tab.waitForFunction(() => /^a-folder cannot be read/.test(document.getElementById('status').textContent));
+      assert.match(await status(tab), /it may be a folder.*Nothing was run/, id);
+    }
+  }
   for (const id of ['#file', '#saved']) {
     // A file whose reading fails as a folder's does.
     await tab.evaluate((sel) => {
       const gone = new File(['4 2 1 2019\n1\n2\n'], 'a-folder');
-      gone.slice = () => ({ arrayBuffer: () => Promise.reject(new DOMException('A folder', 'NotReadableError')) });
+      const fail = () => Promise.reject(new DOMException('A folder', 'NotReadableError'));
+      gone.slice = () => ({ arrayBuffer: fail });
+      gone.arrayBuffer = fail;
       const transfer = new DataTransfer();
       transfer.items.add(gone);
       const input = document.querySelector(sel);
@@ -393,11 +406,11 @@ test('folders and files that cannot be read are named; the page stays usable', a
     assert.match(await status(tab), /it may be a folder.*Nothing was run/);
   }
   // A file that is read when chosen (its start, twice: to tell whether it
-  // is a transcript, and for its header) but not when the run reads it
-  // (moved since): the program says so, as a terminal's says of a file it
-  // cannot read.
+  // is a transcript, and for its header; too large to be read whole) but
+  // not when the run reads it (moved since): the program says so, as a
+  // terminal's says of a file it cannot read.
   await tab.evaluate(() => {
-    const data = new File(['4 2 1 2019\n1\n2\n'], 'moved.txt');
+    const data = new File(['4 2 1 2019\n1\n2\n', ' '.repeat(70000)], 'moved.txt');
     const slice = data.slice.bind(data);
     let reads = 0;
     data.slice = (...range) => (++reads <= 2 ? slice(...range)
