@@ -42,18 +42,17 @@
     });
   }
 
-  // The room an axis needs for its longest tick label, so that none is cut
-  // at the chart's edge whatever the magnitude or sign.
+  // The room an axis needs for its widest tick label, so that none is cut
+  // at the chart's edge whatever the magnitude or sign. The labels of a
+  // later layout cycle (the plot's height settled) may be wider than the
+  // first's: the room only grows from one cycle to the next, so that it
+  // settles and holds the labels drawn.
   function room(u, values, axisIndex, cycle) {
     const axis = u.axes[axisIndex];
-    if (cycle > 1) return axis._size;
-    let size = axis.ticks.size + axis.gap;
-    const longest = (values || []).reduce((a, v) => (String(v).length > a.length ? String(v) : a), '');
-    if (longest) {
-      u.ctx.font = axis.font[0];
-      size += u.ctx.measureText(longest).width / (window.devicePixelRatio || 1);
-    }
-    return Math.ceil(size) + 4;
+    u.ctx.font = axis.font[0];
+    const widest = Math.max(0, ...(values || []).map((v) => u.ctx.measureText(String(v)).width));
+    const size = Math.ceil(axis.ticks.size + axis.gap + widest / (window.devicePixelRatio || 1)) + 4;
+    return cycle > 1 ? Math.max(size, axis._size) : size;
   }
 
   // Room at the right for half the time axis's last label, centred on the
