@@ -68,11 +68,15 @@ function prompt(tab, n) {
   return tab.waitFor((k) => window.waits >= k || /^ended:/.test(document.getElementById('status').textContent), n);
 }
 
-// A sample chosen in a tab that has run before: the count of waits and the
+// Data chosen in a tab that has run before: the count of waits and the
 // status of the last run are forgotten first, since the new run starts only
-// once the sample's first bytes are read, after the click has returned.
+// once the data's first bytes are read, after the choice has returned.
+function forgetLastRun(tab) {
+  return tab.evaluate(() => { window.waits = 0; document.getElementById('status').textContent = ''; });
+}
+
 async function sample(tab, name) {
-  await tab.evaluate(() => { window.waits = 0; document.getElementById('status').textContent = ''; });
+  await forgetLastRun(tab);
   await tab.click('button[data-sample="' + name + '"]');
 }
 
@@ -270,7 +274,7 @@ for (const engineName of engineNames) {
         ['a title in UTF-8', Buffer.from('Ventes é\n4 2 1 2019\n1\n2\n', 'utf8')],
       ];
       for (const [name, bytes] of files) {
-        await tab.evaluate(() => { window.waits = 0; document.getElementById('status').textContent = ''; });
+        await forgetLastRun(tab);
         await tab.setFiles('#file', [file('Data.txt', bytes)]);
         await prompt(tab, 1);
         if (await running(tab)) await tab.click('#end');
