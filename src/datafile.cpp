@@ -325,15 +325,21 @@ bool refuse(int k, const Item& item, const Item& before, int count) {
                 ": \"", Quote{item}, "\"", hint);
 }
 
-// How many bytes the first line has, up to its line end: read until the
-// buffer holds it whole, is full, or the file ends, since a pipe may bring
-// it in pieces and the encoding is told from the whole line alike.
+// How many bytes of the first line the encoding is told from: up to its
+// line end, or up to the white space that ends its fifth item, the first
+// observation, whose logarithm is due then. They are read until the buffer
+// holds them, is full, or the file ends, since a pipe may bring them in
+// pieces and the encoding is told from the same bytes alike.
 size_t firstline(Source& in) {
   size_t n = 0;
+  int items = 0;
   for (;;) {
-    for (; n < in.size; n++)
-      if (lineend(in.buffer[n]))
+    for (; n < in.size; n++) {
+      unsigned char c = in.buffer[n];
+      bool itemend = blank(c) && n > 0 && !blank(in.buffer[n - 1]);
+      if (lineend(c) || (itemend && ++items == header + 1))
         return n + 1;
+    }
     if (in.size == sizeof in.buffer || !more(in, in.size))
       return in.size;
   }

@@ -489,13 +489,24 @@ class Refused(Exception):
     pass
 
 
+def firstpart(raw):
+    """The bytes of the first line that the encoding is told from: up to its
+    CR or LF, as every line ends, or up to the white space that ends its
+    fifth item (the first observation), or its first 4096 bytes; and whether
+    they are complete in raw, a file that may go on."""
+    first, items = raw[:4096], 0
+    for n, c in enumerate(first):
+        ends = c in b" \t\n\v\f\r" and n > 0 and first[n - 1] not in b" \t\n\v\f\r"
+        items += ends
+        if c in b"\r\n" or items == 5:
+            return first[:n + 1], True
+    return first, len(first) == 4096
+
+
 def encoding(raw):
     """Refuses UTF-16 and UTF-32 text, told by its mark or by the NUL bytes
-    of the first line (up to its CR or LF, as every line ends, or its first
-    4096 bytes)."""
-    first = raw[:4096]
-    end = re.search(rb"\r|\n", first)
-    first = first[:end.end()] if end else first
+    of the first line's part that firstpart gives."""
+    first = firstpart(raw)[0]
     for mark, name in MARKS:
         if first.startswith(mark):
             raise Refused("", "1: the file is %s text; save it as UTF-8 or plain text" % name)
@@ -568,9 +579,10 @@ def readdata(raw):
 def echoed(raw):
     """The echo that the bytes of Data.txt read so far, of a file that has
     not ended, certainly give: the observations whose items have ended (at
-    white space), once the first line is whole (or 4096 bytes long)."""
+    white space), once the part of the first line that tells the encoding is
+    whole."""
     cut = max(raw.rfind(c) for c in b" \t\n\v\f\r") + 1
-    if not re.search(rb"\r|\n", raw[:4096]) and len(raw) < 4096:
+    if not firstpart(raw)[1]:
         return ""
     try:
         encoding(raw)
