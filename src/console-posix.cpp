@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "timeseries.h"
@@ -103,4 +104,12 @@ long readfile(char buffer[], size_t size) { return (long)readsome(datafd, buffer
 void closefile() {
   close(datafd);
   datafd = -1;
+}
+
+long long fileleft() {
+  struct stat s;
+  if (fstat(datafd, &s) != 0 || !S_ISREG(s.st_mode))
+    return -1;
+  off_t at = lseek(datafd, 0, SEEK_CUR);
+  return at < 0 ? -1 : s.st_size > at ? (long long)(s.st_size - at) : 0;
 }

@@ -10,6 +10,7 @@
 // holds.
 #include <emscripten.h>
 #include <errno.h>
+#include <limits.h>
 
 #include "timeseries.h"
 
@@ -66,3 +67,7 @@ long readfile(char buffer[], size_t size) {
 }
 
 void closefile() { pageclose(); }
+
+// The person's file ends without a wait; the page reads it a piece at a
+// time and does not tell its size.
+long long fileleft() { return LLONG_MAX; }

@@ -13,6 +13,7 @@
 #include <io.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include "timeseries.h"
@@ -173,4 +174,12 @@ long readfile(char buffer[], size_t size) {
 void closefile() {
   _close(datafd);
   datafd = -1;
+}
+
+long long fileleft() {
+  struct _stat64 s;
+  if (_fstat64(datafd, &s) != 0 || (s.st_mode & _S_IFMT) != _S_IFREG)
+    return -1;
+  long long at = _telli64(datafd);
+  return at < 0 ? -1 : s.st_size > at ? s.st_size - at : 0;
 }

@@ -372,14 +372,18 @@ bool encoding(Source& in) {
 }
 
 // The header: period, count and years, each range-checked as soon as it is
-// read, then the start time, which goes to last.
-bool readheader(Source& in, int& period, int& count, int& years, float& start, Item& last) {
+// read, then the start time, which goes to last; countline is the line of
+// the count.
+bool readheader(Source& in, int& period, int& count, int& years, float& start, Item& last,
+                long long& countline) {
   static const long long low[] = {1, 0, INT_MIN}, high[] = {capacity, capacity, INT_MAX};
   int* integers[] = {&period, &count, &years};
   Item item;
   for (int k = 0; k < header - 1; k++) {
     if (!take(in, item, k, 0))
       return false;
+    if (k == 1)
+      countline = item.line;
     if (!whole(item) || !isinteger(item.text))
       return refuse(k, item, item, 0);
     long long v = integer(item.text);
@@ -393,13 +397,150 @@ bool readheader(Source& in, int& period, int& count, int& years, float& start, I
   return (whole(last) && readnumber(last.text, start)) || refuse(header - 1, last, item, 0);
 }
 
+// Where the header's count and start and each observation stand.
+struct Layout {
+  long long countline = 0, startline = 0;
+  long long lines[capacity];
+};
+
+// What follows the last observation of a regular file, as far as the look
+// goes: the line of the first item after it (0 for none) and whether that
+// is a number; how many items follow, on how many lines, and whether all
+// are numbers; whether the file goes on past the look.
+struct Rest {
+  long long line = 0;
+  bool number = false;
+  int items = 0;
+  long long lines = 0;
+  bool numbers = true;
+  bool more = false;
+};
+
+// The look past the last observation takes at most this many bytes, and
+// no read once the file has no byte left: a file laid out as meant costs
+// no read, and a file that goes on for ever is not read on.
+constexpr long long lookbound = 4096;
+
+// The next byte of the look, or EOF where the file has ended; left counts
+// the bytes of the file not yet read.
+int lookbyte(Source& in, long long& left) {
+  if (in.at == in.size) {
+    if (left <= 0 || !fill(in))
+      return EOF;
+    left -= (long long)in.size;
+  }
+  return next(in);
+}
+
+// Ends an item of the look, of which the first size bytes (up to one past
+// `longest`) were kept: whether it is a number.
+void tell(Rest& rest, Item& item, int size) {
+  float v;
+  item.size = size;
+  item.text[size] = '\0';
+  bool number = size <= longest && whole(item) && readnumber(item.text, v);
+  rest.number = rest.items == 1 ? number : rest.number;
+  rest.numbers = rest.numbers && number;
+}
+
+// Looks past the last observation where the file is a regular one: a pipe
+// or a terminal could keep the look waiting for ever. A read that fails
+// ends the look, which was no part of the load: the run goes on.
+Rest look(Source& in) {
+  Rest rest;
+  long long left = fileleft();
+  if (left < 0)
+    return rest;
+  Item item;
+  int size = -1;  // the size of the item being read, -1 between items
+  for (long long taken = 0;; taken++) {
+    int c = lookbyte(in, left);
+    rest.more = c != EOF && taken == lookbound;
+    if (c == EOF || rest.more)
+      break;
+    if (blank(c)) {
+      if (size >= 0)
+        tell(rest, item, size);
+      size = -1;
+      continue;
+    }
+    if (size < 0) {  // an item starts
+      if (rest.items == 0)
+        rest.line = in.lastline;
+      if (rest.items == 0 || in.lastline != item.line)
+        rest.lines++;
+      rest.items++;
+      item.line = in.lastline;
+      size = 0;
+    }
+    if (size <= longest)
+      item.text[size++] = (char)c;
+  }
+  if (size >= 0)
+    tell(rest, item, size);
+  return rest;
+}
+
+// Writes "timeseries: Data.txt:LINE: warning: " and the pieces to standard
+// error; standard output and the status stay as they are.
+template <typename... Pieces>
+void warning(long long line, Pieces... pieces) {
+  sayerror("timeseries: ", datafile, ":", line, ": warning: ", pieces...);
+}
+
+// The last observation the header counts, or the header where it counts
+// none.
+struct Last {
+  int count;
+};
+
+void put(Stream s, const Last& l) {
+  if (l.count == 0) {
+    ::put(s, "the header, whose count is 0");
+    return;
+  }
+  put(s, Name{header + l.count - 1, l.count});
+  ::put(s, ", the last that the header counts");
+}
+
+// One warning at most, where the file shows that it was meant otherwise
+// than it is read, the first that holds of: a column of years (which also
+// leaves numbers after the count), a header whose count and years look
+// swapped (judged by the numbers after the count, and by nothing after
+// them), numbers after the count.
+void warn(Source& in, const Layout& at, int period, int count, int years, float start,
+          const float values[]) {
+  if (yearcolumn(values, at.lines, count, at.startline, start, period)) {
+    // Whole numbers that a float holds exactly, the years of the lines read.
+    int first = (int)floorf(start), last = (int)values[count - 2];
+    const char* read = ", that is read as an observation too; write the values alone";
+    if (first == last)
+      warning(at.lines[0], "each line starts with a year, ", first, read);
+    else
+      warning(at.lines[0], "each line starts with a year, ", first, " to ", last, read);
+    return;
+  }
+  Rest rest = look(in);
+  if (!rest.number)
+    return;
+  if (!rest.more && rest.numbers && swapped(period, count, years, rest.items))
+    warning(at.countline, "the header's count, ", count, ", and years, ", years,
+            ", look swapped: ", years, " numbers follow the header, ", count, " years at ", period,
+            " a year; only the first ", count, " are read");
+  else
+    warning(rest.line, "numbers follow ", Last{count}, ", on ", rest.more ? "at least " : "",
+            rest.lines, rest.lines == 1 ? " line" : " lines", "; they are not read");
+}
+
 }  // namespace
 
 bool load(int& period, int& count, int& years, float times[], float values[], float seasonalavg[]) {
   Source in;
   Item before, item;  // the item before and the one read
-  if (!encoding(in) || !readheader(in, period, count, years, times[0], item))
+  Layout at;
+  if (!encoding(in) || !readheader(in, period, count, years, times[0], item, at.countline))
     return false;
+  at.startline = item.line;
   for (int i = 0; i < count; i++)
     times[i] = (float)((double)i / period + times[0]);
   for (int i = 0; i < count; i++) {
@@ -408,10 +549,12 @@ bool load(int& period, int& count, int& years, float times[], float values[], fl
       return false;
     if (!whole(item) || !readnumber(item.text, values[i]))
       return refuse(header + i, item, before, count);
+    at.lines[i] = item.line;
     values[i] = nansign(values[i]);
     say(logf(values[i]));
     seasonalavg[i] = 0;
   }
+  warn(in, at, period, count, years, times[0], values);
   return true;
 }
 

@@ -51,6 +51,21 @@ const char* decimalend(const char* s);
 void itemhint(int k, const char item[], const char before[], bool sameline, char out[],
               size_t size);
 
+// Layouts of Data.txt read otherwise than their writer meant, for the
+// reader's warnings (datafile-layout.cpp). yearcolumn: the observations are
+// a column of years beside the values: two on each line, none on the line
+// of the header's start (startline), and the first of each line a whole
+// year, the start's on the first line, then the same year (a season of it:
+// on at most period lines) or the next. swapped: the header's count and
+// years look swapped, where following numbers follow the counted ones, and
+// then nothing: together they are the years' number of observations, at
+// most the capacity, which fill count years of period observations (more
+// than count - 2 of them, as a series that starts within a year spans one
+// more).
+bool yearcolumn(const float values[], const long long lines[], int count, long long startline,
+                float start, int period);
+bool swapped(int period, int count, int years, int following);
+
 // The nearest float to digits * 10^exponent10, ties to even, where digits
 // are count significant decimal digits (at most 128, the first not 0)
 // (decimal.cpp): by one float operation where the digits and the power of
@@ -137,6 +152,13 @@ void writeerror(const char text[], size_t n);
 bool openfile(const char* name);
 long readfile(char buffer[], size_t size);
 void closefile();
+
+// How many bytes of the open Data.txt are left to read where it is a
+// regular file, whose end comes without waiting, or -1 where it is a pipe,
+// a terminal or a device, which a read past its data may wait on for ever.
+// The page's data is always a file the person chose, whose size the
+// program is not told: LLONG_MAX there.
+long long fileleft();
 
 // Writes f as std::to_chars(text, end, (double)f, std::chars_format::general,
 // 6) does, for every float: zeros, subnormals, infinities and NaNs ("nan",

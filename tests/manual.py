@@ -16,7 +16,8 @@ import sys
 
 # What the manual's placeholders stand for: a system's reason starts with a
 # capital letter ("No such file or directory"), n, m and line are numbers, a
-# hint is empty or a clause after a semicolon.
+# hint is empty or a clause after a semicolon; a warning's years are one
+# year or two, its lines a count of them.
 PLACEHOLDERS = {
     "reason": "[A-Z][a-z ]*",
     "n": "[0-9]+",
@@ -29,6 +30,11 @@ PLACEHOLDERS = {
     "encoding": "UTF-(16|32)(LE|BE)",
     "where": "(the header|observation [0-9]+ of [0-9]+)",
     "hint": "(; .+)?",
+    "years": "-?[0-9]+( to -?[0-9]+)?",
+    "period": "[0-9]+",
+    "last": "(observation [0-9]+ of [0-9]+, the last that the header counts|"
+            "the header, whose count is 0)",
+    "lines": "(at least )?[0-9]+ lines?",
 }
 
 # Messages that no transcript can bring about, with where they are tested.

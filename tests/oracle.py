@@ -21,9 +21,11 @@ messages of malformed files are checked as well as the well-formed runs.
 """
 import bisect
 import ctypes
+import itertools
 import math
 import os
 import re
+import stat
 import subprocess
 import sys
 import tempfile
@@ -591,18 +593,104 @@ def echoed(raw):
         return r.args[0]
 
 
+# ---- the warnings about a layout read otherwise than meant ----
+
+LOOK = 4096  # the bytes looked at after the last observation, in a regular file
+BLANK = b" \t\n\v\f\r"
+ITEM = re.compile(rb"[^ \t\n\v\f\r]+")
+
+
+def isnumber(item):
+    return len(item) <= LONGEST and bool(DECIMAL.fullmatch(item) or SPECIAL.fullmatch(item))
+
+
+def yearcolumn(period, start, obs):
+    """Whether the observations, (text, line) each, are a column of years
+    beside the values: the lines hold two each, and their firsts are whole
+    years that start at the start's and then stay (at most period lines) or
+    go up by one. Returns (first year, last year) or None."""
+    count = len(obs)
+    lines = [line for _, line in obs]
+    if count < 4 or count % 2:
+        return None
+    if any(lines[i] != lines[i + 1] for i in range(0, count, 2)) or \
+            any(lines[i + 1] == lines[i + 2] for i in range(0, count - 2, 2)):
+        return None
+    if not math.isfinite(start) or abs(math.floor(start)) >= 2**24:
+        return None
+    firsts = [strtof(text.decode()) for text, _ in obs[::2]]
+    runs = [list(group) for _, group in itertools.groupby(firsts)]  # lines of one year each
+    if runs[0][0] != math.floor(start) or any(len(r) > period for r in runs) or \
+            any(b[0] != a[0] + 1 for a, b in zip(runs, runs[1:])):
+        return None
+    return int(firsts[0]), int(firsts[-1])
+
+
+def warning(raw, regular):
+    """The warning line that a Data.txt which loads gets, or "": by the
+    first rule that holds of a column of years, a header whose count and
+    years look swapped and numbers after the count, the last two only in a
+    regular file, by its bytes after the last observation (at most LOOK)."""
+    ends = [m.end() for m in re.finditer(rb"\r\n|\r|\n", raw)]
+
+    def lineof(at):
+        return 1 + bisect.bisect_right(ends, at)
+
+    skip = 3 if raw.startswith(b"\xef\xbb\xbf") else 0
+    found = [(m.group(0), lineof(m.start()), m.end()) for m in ITEM.finditer(raw, skip)]
+    period, count, years = (int(t) for t, _, _ in found[:3])
+    start = strtof(found[3][0].decode())
+    obs = [(t, line) for t, line, _ in found[4:4 + count]]
+    say = "timeseries: Data.txt:%d: warning: %s\n"
+    years_seen = yearcolumn(period, start, obs) if obs and obs[0][1] != found[3][1] else None
+    if years_seen:
+        first, last = years_seen
+        span = "%d" % first if first == last else "%d to %d" % (first, last)
+        return say % (obs[0][1], "each line starts with a year, %s, that is read as an "
+                      "observation too; write the values alone" % span)
+    if not regular:
+        return ""
+    after = found[3 + count][2] + 1  # past the white space that ended the last item
+    part = raw[after:after + LOOK]
+    rest = [(m.group(0), lineof(after + m.start())) for m in ITEM.finditer(part)]
+    more = len(raw) > after + LOOK
+    if not rest or not isnumber(rest[0][0]):
+        return ""
+    numbers = all(isnumber(t) for t, _ in rest)
+    if not more and numbers and count < years <= 100 and count + len(rest) == years and \
+            (count - 2) * period < years <= count * period:
+        return say % (found[1][1], "the header's count, %d, and years, %d, look swapped: %d "
+                      "numbers follow the header, %d years at %d a year; only the first %d are "
+                      "read" % (count, years, years, count, period, count))
+    lines = len(set(line for _, line in rest))
+    last = "observation %d of %d, the last that the header counts" % (count, count) if count \
+        else "the header, whose count is 0"
+    return say % (rest[0][1], "numbers follow %s, on %s%d line%s; they are not read" % (
+        last, "at least " if more else "", lines, "" if lines == 1 else "s"))
+
+
 def program():
     """Plays the program in the working directory: exits with its status.
     Data.txt is read as its data come (a named pipe), each observation
-    echoed as soon as its item has ended."""
+    echoed as soon as its item has ended; a pipe is read no further once the
+    observations are whole, a regular file to its end."""
     def fail(message):
         sys.stdout.flush()
         sys.stderr.write("timeseries: Data.txt%s\n" % message)
         sys.exit(1)
 
+    def whole(raw):
+        cut = max(raw.rfind(c) for c in BLANK) + 1
+        try:
+            readdata(raw[:cut])
+        except Refused:
+            return False
+        return firstpart(raw)[1]
+
     raw, written = b"", 0
     try:
         fd = os.open("Data.txt", os.O_RDONLY)
+        regular = stat.S_ISREG(os.fstat(fd).st_mode)
         while len(raw) < 1 << 20:  # enough for any run the cases make
             chunk = os.read(fd, 1 << 16)
             if not chunk:
@@ -612,6 +700,8 @@ def program():
             sys.stdout.write(echo[written:])
             sys.stdout.flush()
             written = len(echo)
+            if not regular and whole(raw):
+                break
     except OSError as e:
         fail(": " + os.strerror(e.errno))
     try:
@@ -621,6 +711,8 @@ def program():
         sys.stdout.write(echo[written:])
         fail(":" + message)
     sys.stdout.write(echo[written:])
+    sys.stdout.flush()
+    sys.stderr.write(warning(raw, regular))
     console = sys.stdin.buffer.read().decode("latin-1")
     sys.stdout.write(run(" ".join(items) + "\n", console)[len(echo):])
 
@@ -666,9 +758,10 @@ def play(s):
 def check(paths):
     """Compares every case that the model plays with it; returns the number
     that differ. The model plays the dialogue of a well-formed file in
-    process, and runs the cases about Data.txt (load-*, number-*, and every
-    case with a Data.txt that fails) with its reader as the program; it
-    plays no console failures, nor other platforms' expectations."""
+    process, with the warning its layout gets, and runs the cases about
+    Data.txt (load-*, number-*, and every case with a Data.txt that fails)
+    with its reader as the program; it plays no console failures, nor other
+    platforms' expectations."""
     bad = 0
     for path in paths:
         with open(path, encoding="latin-1") as f:
@@ -681,7 +774,8 @@ def check(paths):
             want = (s.get("stdout", ""), s.get("stderr", ""), status)
         elif "Data.txt" in s and "run" not in s:
             console = s["input -n"][:-1] if "input -n" in s else s.get("input", "")
-            got, want = run(s["Data.txt"], console), s.get("stdout", "")
+            got = run(s["Data.txt"], console), warning(s["Data.txt"].encode("latin-1"), True)
+            want = s.get("stdout", ""), s.get("stderr", "")
         else:
             continue
         if got != want:
