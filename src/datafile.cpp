@@ -452,19 +452,20 @@ Rest look(Source& in) {
   if (left < 0)
     return rest;
   Item item;
-  int size = -1;  // the size of the item being read, -1 between items
+  int size = 0;         // the bytes of the item kept
+  bool within = false;  // within an item
   for (long long taken = 0;; taken++) {
     int c = lookbyte(in, left);
     rest.more = c != EOF && taken == lookbound;
     if (c == EOF || rest.more)
       break;
     if (blank(c)) {
-      if (size >= 0)
+      if (within)
         tell(rest, item, size);
-      size = -1;
+      within = false;
       continue;
     }
-    if (size < 0) {  // an item starts
+    if (!within) {  // an item starts
       if (rest.items == 0)
         rest.line = in.lastline;
       if (rest.items == 0 || in.lastline != item.line)
@@ -472,11 +473,12 @@ Rest look(Source& in) {
       rest.items++;
       item.line = in.lastline;
       size = 0;
+      within = true;
     }
     if (size <= longest)
       item.text[size++] = (char)c;
   }
-  if (size >= 0)
+  if (within)
     tell(rest, item, size);
   return rest;
 }
@@ -537,7 +539,7 @@ void warn(Source& in, const Layout& at, int period, int count, int years, float 
 bool load(int& period, int& count, int& years, float times[], float values[], float seasonalavg[]) {
   Source in;
   Item before, item;  // the item before and the one read
-  Layout at;
+  Layout at = {};
   if (!encoding(in) || !readheader(in, period, count, years, times[0], item, at.countline))
     return false;
   at.startline = item.line;

@@ -334,6 +334,32 @@ TEST(Console, NaNsPrintAlikeEverywhere) {
   EXPECT_EQ(printed(nansign(-std::numeric_limits<float>::quiet_NaN())), "-nan");
 }
 
+// What is left of Data.txt, which the look past its last observation goes
+// by: a regular file tells its unread bytes as it is read, a device none
+// (-1), though it can seek and has a size of 0, since it may be read for
+// ever.
+TEST(Console, FileLeftOnlyInARegularFile) {
+  std::string path = testing::TempDir() + "timeseries-file-left";
+  std::ofstream(path, std::ios::binary) << "1 2 2 2000\n5\n6\n";
+  ASSERT_TRUE(openfile(path.c_str()));
+  EXPECT_EQ(fileleft(), 15);
+  char buffer[5];
+  EXPECT_EQ(readfile(buffer, sizeof buffer), 5);
+  EXPECT_EQ(fileleft(), 10);
+  while (readfile(buffer, sizeof buffer) > 0) {
+  }
+  EXPECT_EQ(fileleft(), 0);
+  closefile();
+  remove(path.c_str());
+#ifdef _WIN32
+  ASSERT_TRUE(openfile("NUL"));
+#else
+  ASSERT_TRUE(openfile("/dev/null"));
+#endif
+  EXPECT_EQ(fileleft(), -1);
+  closefile();
+}
+
 // The pieces of a line in order, integers in decimal, with the platform's
 // line ends (CR LF on Windows); a line longer than the console's buffer of
 // 4096 bytes leaves whole, in pieces of that size, also where it ends just
