@@ -272,5 +272,8 @@ if [ $fma = yes ]; then
     -DCMAKE_CXX_FLAGS=-march=x86-64-v3
 fi
 
+say "the figures the documents quote, against what the legs measured"
+python3 tests/doc-figures.py "$out"
+
 say "all tests passed"
 echo "the whole run: $SECONDS s"
