@@ -281,12 +281,40 @@ FIGURES = [
 ]
 
 
+# What reads as a figure in the prose of a Markdown document: a number with
+# thousands separators, or a number with a unit of size, time or count.
+FIGURELIKE = re.compile(r"\b\d[\d,]*(\.\d+)?\s?(KB|MB|GB|KiB|MiB|bytes|%|ms|µs|s|seconds|minutes|"
+                        r"hours|instructions|million|billion)(?!\w)|\b\d{1,3}(,\d{3})+\b")
+
+
+def unchecked(checked):
+    """The figures of the Markdown documents' prose (not their indented
+    blocks of commands and transcripts) that no row checks: a timing, or a
+    figure added without its row."""
+    problems = []
+    for document in ["README.md"] + sorted("doc/" + name for name in os.listdir(
+            os.path.join(ROOT, "doc")) if name.endswith(".md")):
+        text, at = source(document), 0
+        for number, line in enumerate(text.split("\n"), 1):
+            if not line.startswith("    "):
+                for m in FIGURELIKE.finditer(line):
+                    start, end = at + m.start(), at + m.end()
+                    if not any(a <= start and end <= b for a, b in checked.get(document, [])):
+                        problems.append("%s:%d: %r is a figure that tests/doc-figures.py does not "
+                                        "check (a timing of one machine is not quoted; any other "
+                                        "figure needs its row)" % (document, number, m.group(0)))
+            at += len(line) + 1
+    return problems
+
+
 def check(out):
     measures = Measures(out)
     problems = []
+    checked = {}
     for document, pattern, what, measure in FIGURES:
         text = source(document)
         matches = list(re.finditer(pattern, text, re.M))
+        checked.setdefault(document, []).extend(m.span() for m in matches)
         if not matches:
             problems.append("%s: no longer quotes %s (the pattern %r of tests/doc-figures.py)" %
                             (document, what, pattern))
@@ -306,7 +334,7 @@ def check(out):
                 if "\n" in said:
                     at, said, want = first(at, said, want)
                 problems.append("%s:%d: says %r where %s gives %r" % (document, at, said, what, want))
-    return problems
+    return problems + unchecked(checked)
 
 
 def first(at, said, want):
