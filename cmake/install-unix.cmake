@@ -2,6 +2,14 @@
 # The Unix layout (GNUInstallDirs) and the Debian package: cpack -G DEB in
 # the build directory gives timeseries_<version>_<arch>.deb.
 include(GNUInstallDirs)
+# Where the program, run at a terminal without a Data.txt, finds the samples
+# it names (console-posix.cpp): relative to its own directory, so that an
+# install under any prefix finds its own, and for the program as built here,
+# the source tree's.
+file(RELATIVE_PATH installed ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DOCDIR}/examples)
+file(RELATIVE_PATH built ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/examples)
+set_property(SOURCE src/console-posix.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+             TIMESERIES_INSTALLED_SAMPLES="${installed}" TIMESERIES_BUILT_SAMPLES="${built}")
 install(TARGETS timeseries RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped install (cmake --install --strip, and the package) also drops
 # the sections Debian strips: the compiler's .comment and .note.

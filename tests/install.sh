@@ -15,6 +15,7 @@ build=$(realpath "$1")
 . tests/packaged.sh
 
 # check ROOT PREFIX: runs ROOT/bin/timeseries on ROOT's monthly sample, and
+# on a terminal without a Data.txt, where it must name ROOT's samples; and
 # checks that ROOT's manual names the samples under PREFIX, ROOT's place
 # once installed.
 check() {
@@ -32,6 +33,7 @@ check() {
   (cd "$work/run" && "$root/bin/timeseries" <"$work/input" >"$work/got")
   cmp "$work/want" "$work/got"
   rm -rf "$work/run"
+  python3 tests/terminal.py --samples "$root/share/doc/timeseries/examples" "$root/bin/timeseries"
 }
 
 # The prefix has a hyphen, which the manual must spell as one.
