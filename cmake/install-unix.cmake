@@ -26,10 +26,19 @@ add_custom_command(OUTPUT changelog.gz
   COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > changelog.gz
   DEPENDS packaging/changelog VERBATIM)
 add_custom_target(compressed ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+# Beside it, the page as HTML with its style sheet, made by mandoc, without
+# which the program builds, installs and packages all the same.
+find_program(MANDOC mandoc)
+if(NOT MANDOC)
+  message(STATUS "mandoc not found: the manual page as HTML is not installed (Debian's package "
+                 "mandoc makes it)")
+endif()
 install(CODE "set(PAGE \"${PROJECT_SOURCE_DIR}/man/timeseries.1\")
   set(WORK \"${CMAKE_CURRENT_BINARY_DIR}/manual\")
   set(MANDIR \"${CMAKE_INSTALL_MANDIR}\")
-  set(DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")")
+  set(DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")
+  set(MANDOC \"${MANDOC}\")
+  set(STYLE \"${PROJECT_SOURCE_DIR}/man/timeseries.css\")")
 install(SCRIPT cmake/install-manual.cmake)
 install(FILES README.md ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The licence, once: as LICENSE, and in the Debian package as its copyright
