@@ -46,9 +46,12 @@ install(FILES README.md ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${C
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian
         EXCLUDE_FROM_ALL)
-# What lintian cannot tell from the binary, said once, in the package only.
-install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        RENAME timeseries COMPONENT debian EXCLUDE_FROM_ALL)
+# In the package, the HTML manual is registered with doc-base, where it is
+# made.
+if(MANDOC)
+  install(FILES packaging/doc-base DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base
+          RENAME timeseries COMPONENT debian EXCLUDE_FROM_ALL)
+endif()
 install(DIRECTORY examples DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # cpack -G DEB in the build directory: timeseries_<version>_<arch>.deb.
