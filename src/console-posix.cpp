@@ -108,6 +108,10 @@ void closefile() {
   datafd = -1;
 }
 
+// The Unix layout's program (cmake/install-unix.cmake) knows where its
+// samples are.
+#ifdef TIMESERIES_INSTALLED_SAMPLES
+
 namespace {
 
 // A name quoted as the Data.txt messages quote an item.
@@ -129,10 +133,8 @@ void put(Stream s, Shown shown) {
 // The samples' directory, in out (PATH_MAX bytes): beside an installed
 // program, at their place relative to the program's own, which the build
 // knows; else, for a program run where it was built, the source tree's
-// examples/. False where neither is there, or the build knows no place
-// (the WebAssembly build, which node runs).
+// examples/. False where neither is there.
 bool samples(char out[]) {
-#ifdef TIMESERIES_INSTALLED_SAMPLES
   char program[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", program, sizeof program - 1);
   if (n <= 0)
@@ -151,9 +153,6 @@ bool samples(char out[]) {
     if (realpath(path, out))
       return true;
   }
-#else
-  (void)out;
-#endif
   return false;
 }
 
@@ -172,3 +171,11 @@ void nodatafile() {
   else
     sayerror("timeseries: looked in ", Shown{here});
 }
+
+#else
+
+// The WebAssembly build under node knows no samples' place, and cannot tell
+// a terminal from a file: its isatty says yes to a file too.
+void nodatafile() {}
+
+#endif
