@@ -66,3 +66,6 @@ long readfile(char buffer[], size_t size) {
 }
 
 void closefile() { pageclose(); }
+
+// The page offers its samples and a file to choose on its own.
+void nodatafile() {}

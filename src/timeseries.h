@@ -138,6 +138,19 @@ bool openfile(const char* name);
 long readfile(char buffer[], size_t size);
 void closefile();
 
+// After the message that there is no Data.txt, what the platform tells a
+// person who reads it: where the program looked, and how to run it on a
+// sample. Nothing where the messages go to a file or a pipe, whose readers
+// see them as they always were.
+void nodatafile();
+
+// Writes the n bytes of text as the messages show a name or an item that
+// came from outside the program (datafile.cpp): printable ASCII as it is, a
+// quote and a backslash after a backslash, as in a C string, and every other
+// byte as \xNN, so that no control code reaches the terminal; returns the
+// end of what it wrote, at most 4 n bytes.
+char* escaped(char* out, const char* text, size_t n);
+
 // Writes f as std::to_chars(text, end, (double)f, std::chars_format::general,
 // 6) does, for every float: zeros, subnormals, infinities and NaNs ("nan",
 // "-nan" by the sign bit) included; returns the end of the text, at most 12
