@@ -26,7 +26,7 @@ add_custom_command(OUTPUT ${samples_js}
           -P ${PROJECT_SOURCE_DIR}/cmake/samples.cmake
   DEPENDS cmake/samples.cmake examples/monthly/Data.txt examples/quarterly/Data.txt
           examples/yearly/Data.txt VERBATIM)
-set(page_files index.html run.js input.js view.js app.js hooks.js transcript.js charts.js style.css locale.js)
+set(page_files index.html run.js input.js view.js app.js hooks.js transcript.js figure.js charts.js style.css locale.js)
 set(page_outputs ${samples_js})
 foreach(file ${page_files})
   add_custom_command(OUTPUT web/${file}
