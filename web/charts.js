@@ -98,14 +98,14 @@
         'come from its Data.txt, chosen with it), so it is not on the axis' };
     }
     const times = facts.forecastTimes(f.text, f.hText || '');
-    if (times.fixed) return { x: times.at, words: '' };
+    if (times.fixed) return { x: times.at, words: '', times };
     const s = times.stretches;
     let why;
     if (!s.length) why = 'no time typed gives this value with this Data.txt';
     else if (s.length === 2) why = 'the ' + modelName[facts.forecaster] + ' gives this value at times near ' + figureText(s[0][0]) + ' and near ' + figureText(s[1][1]);
-    else why = 'every time from ' + figureText(s[0][0]) + ' to ' + figureText(s[0][1]) + ' gives this value';
-    return { words: '; the transcript does not hold the time typed: ' + why + ', more than a tenth of an observation ' +
-      'interval apart, so it is not on the axis' };
+    else why = 'every time from about ' + figureText(s[0][0]) + ' to about ' + figureText(s[0][1]) + ' gives this value';
+    return { times, words: '; the transcript does not hold the time typed: ' + why + ', more than a tenth of an ' +
+      'observation interval apart, so it is not on the axis' };
   }
 
   // The range of the finite values of the columns, or null.
@@ -130,10 +130,12 @@
       { label: 'trend values', kind: 'line', colour: 'trend', values: trend.values },
     ];
     let edge = null;
+    let times = null;
     let xRange = null;
     let yRange = null;
     if (f) {
       const place = forecastPlace(f, time, usable, live);
+      times = place.times || null;
       if (Number.isFinite(place.x)) {
         const x = place.x;
         series.push({ label: 'forecast', kind: 'forecast', colour: 'forecast', values: [f.value], x: [x] });
@@ -162,8 +164,12 @@
     caption += reason !== null ? reason : usable ? choice(usable)
       : ' The three models\' SADs are not shown: the Data.txt chosen with the transcript reports the ' +
         modelName[facts.reported] + ', the transcript the ' + modelName[modelKey[trend.model]] + ', so it is not its data.';
-    return page.figure(container, { name: 'Trend', caption, x: { label: time.label, values: time.values, range: xRange },
+    const drawn = page.figure(container, { name: 'Trend', caption, x: { label: time.label, values: time.values, range: xRange },
       series, yRange, edge, beside: usable ? sadTable(usable) : null });
+    // The times that give a saved transcript's forecast, for the browser
+    // test to type.
+    if (drawn) drawn.forecastTimes = times;
+    return drawn;
   }
 
   // The latest complete analysis of a kind; those cut short are named in
