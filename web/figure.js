@@ -342,9 +342,9 @@
       print(on) {
         if (print) {
           print.destroy();
-          print.root.parentNode.remove();
           print = null;
         }
+        fig.querySelectorAll('.plot-print').forEach((copy) => copy.remove());
         fig.classList.toggle('printing', on);
         if (!on) return;
         const k = Math.max(1, Math.ceil(2000 / (u.width * ratio())));
@@ -354,6 +354,9 @@
         box.after(copy);
         try {
           print = new uPlot(options(spec, u.width, k), data, copy);
+          // Drawn now, as the page is laid out for print (Chromium then
+          // records the canvas as vector graphics).
+          print.batch(() => {});
         } catch (e) {
           copy.remove();
           fig.classList.remove('printing');
