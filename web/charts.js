@@ -89,14 +89,16 @@
   // Where the forecast is drawn, with the words for it: { x, words } or
   // { words } alone. Live, at the time typed; from a saved transcript with
   // its data, where the transcript's digits fix the time typed, by the
-  // program's own forecast (facts.forecastTimes); alone, nowhere.
-  function forecastPlace(f, time, facts, live) {
+  // program's own forecast (facts.forecastTimes); alone, or with data not
+  // its own, nowhere.
+  function forecastPlace(f, time, facts, live, alone) {
     if (live) return Number.isFinite(f.typed) && time.years ? { x: f.typed } : { words: '' };
     if (!Number.isFinite(f.value)) return { words: '' };
-    if (!facts || !facts.forecastTimes) {
+    if (!facts && alone) {
       return { words: '; the transcript alone does not hold the time typed (the times that give this value ' +
         'come from its Data.txt, chosen with it), so it is not on the axis' };
     }
+    if (!facts) return { words: '; without its own data the transcript does not hold the time typed, so it is not on the axis' };
     const times = facts.forecastTimes(f.text, f.hText || '');
     if (times.fixed) return { x: times.at, words: '', times };
     const s = times.stretches;
@@ -134,7 +136,7 @@
     let xRange = null;
     let yRange = null;
     if (f) {
-      const place = forecastPlace(f, time, usable, live);
+      const place = forecastPlace(f, time, usable, live, !facts);
       times = place.times || null;
       if (Number.isFinite(place.x)) {
         const x = place.x;

@@ -291,6 +291,16 @@ test('the SAD table is the program\'s float SADs, the chosen one marked; the cap
       assert.equal(/not a number/.test(caption), want.some(Number.isNaN), where + ': ' + caption);
     }
   }
+  // A Data.txt as long as the transcript's series but not its data (its
+  // fit reports another model): no SADs, and no forecast placed by it.
+  const growth = yearly([3, 4, 6, 9, 14, 21, 31, 47, 70, 105, 158, 237]);
+  await tab.setInputFiles('#saved', [file('out.txt', native(tied, '1\ny\n2100\nn\n').stdout), file('Data.txt', growth)]);
+  await tab.waitForFunction(() => /with the data of Data.txt/.test(document.getElementById('status').textContent));
+  const other = (await charts(tab)).find((c) => c.name === 'Trend');
+  assert.equal(await sadTable(tab), null);
+  assert.equal(dot(other), null);
+  assert.match(other.caption, /the Data.txt chosen with the transcript reports the exponential curve, the transcript the straight line, so it is not its data/);
+  assert.match(other.caption, /without its own data the transcript does not hold the time typed/);
   assert.deepEqual(await tab.problems(), []);
   await context.close();
 });
