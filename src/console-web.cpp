@@ -7,7 +7,8 @@
 // error go to the page as their bytes come. Data.txt is read through the
 // page a piece at a time, from the file the person chose as it lies on
 // their disk, so that a run costs what it reads and not what the file
-// holds.
+// holds. The page's charts take the trend's facts from the same code
+// (trendfacts, trendtimes below).
 #include <emscripten.h>
 #include <errno.h>
 

@@ -6,7 +6,8 @@
 // stays alive; what the program writes is kept as its bytes and handed to
 // the view, standard output in batches once a frame and whenever the
 // program waits. Data.txt is read from the data's Blob a piece at a time,
-// as the program asks for it.
+// as the program asks for it. The trend's facts for the charts come from
+// an instance of their own, from the same code (trendFacts).
 'use strict';
 
 (function (page) {
