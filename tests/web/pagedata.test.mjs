@@ -305,6 +305,42 @@ test('the SAD table is the program\'s float SADs, the chosen one marked; the cap
   await context.close();
 });
 
+test('every case of tests/cases with a trend, its transcript drawn with its Data.txt: the SADs the native floats, a tie named only where there is one', async () => {
+  const { tab, context } = await open();
+  let count = 0;
+  for (const name of cases) {
+    const c = sections(name);
+    if (c['Data.txt'] === undefined || c.stdout === undefined || !/The forecasted values are :-/.test(c.stdout) ||
+      /^status \d+$/m.test(c.stdout)) continue;
+    const bytes = Buffer.from(c['Data.txt'], 'latin1');
+    const want = nativeSads(bytes);
+    const least = want.reduce((m, s) => (m > s ? s : m));
+    const got = await tab.evaluate(async ([out, data]) => {
+      await window.showSavedTranscript(Uint8Array.from(out, (ch) => ch.charCodeAt(0)), data);
+      const t = document.querySelector('#chart-list figure table.sads');
+      const trend = window.charts.find((x) => x.name === 'Trend');
+      return { caption: trend ? trend.caption : '',
+        rows: t ? Array.from(t.tBodies[0].rows, (r) => Array.from(r.cells, (cell) => cell.textContent)) : null };
+    }, [c.stdout, c['Data.txt']]);
+    if (!got.rows) {
+      // Only a transcript whose lists are cut, or whose trend is not the
+      // data's, has no SAD table.
+      assert.match(got.caption, /SADs are not shown|^$/, name);
+      continue;
+    }
+    got.rows.forEach((r, m) => {
+      const v = r[1] === 'not a number' ? NaN : Math.fround(Number(r[1]));
+      assert.ok(Object.is(v, want[m]), name + ': the ' + r[0] + '\'s SAD ' + r[1] + ' is ' + want[m]);
+    });
+    assert.equal(/same least SAD/.test(got.caption), want.filter((v) => v === least).length > 1, name + ': ' + got.caption);
+    count++;
+  }
+  console.log('# ' + engine.name + ': the SAD tables of ' + count + ' cases equal the native floats');
+  assert.ok(count > 40, count + ' cases with a SAD table');
+  assert.deepEqual(await tab.problems(), []);
+  await context.close();
+});
+
 // Whether the observations' and the trend's drawn lines are unbroken: no
 // row without a value of theirs is a gap, each gap is a value that is not
 // a number, as uPlot holds them and drew them.
