@@ -120,7 +120,11 @@
         const text = new TextDecoder('utf-8').decode(page.bytesOf(messages)).trim();
         return { why: text || 'the data cannot be read' };
       }
+      // A number the program prints has at most 12 characters: longer text
+      // (a transcript made up) gives no time, and is not copied onto the
+      // module's stack.
       facts.forecastTimes = (value, coded) => {
+        if (value.length > 12 || (coded || '').length > 12) return { stretches: [], fixed: false, at: NaN };
         times = null;
         instance.ccall('trendtimes', null, ['string', 'string'], [value, coded || '']);
         return times;

@@ -233,6 +233,16 @@ test('a saved transcript: a dot only where its digits fix the time typed, by the
       assert.ok(ends[0] <= time && time <= ends[1], where + ': ' + time + ' in ' + ends.join(' to '));
     }
   }
+  // A forecast no program prints, of 200,000 digits: no time gives it.
+  const line = data('monthly-line-wins.case');
+  const made = native(line, '1\ny\n2026.25\nn\n').stdout.toString('latin1')
+    .replace(/The forecasted value is \S+/, 'The forecasted value is 0.' + '0'.repeat(200000) + '1');
+  await tab.evaluate(() => { window.charts = []; });
+  await tab.setInputFiles('#saved', [file('out.txt', Buffer.from(made, 'latin1')), file('Data.txt', line)]);
+  await tab.waitForFunction(() => window.charts.some((c) => c.name === 'Trend'));
+  const madeTrend = (await charts(tab)).find((c) => c.name === 'Trend');
+  assert.equal(dot(madeTrend), null);
+  assert.match(madeTrend.caption, /no time typed gives this value with this Data.txt/);
   // The flat line's forecasts for two times more than a month apart print
   // alike.
   assert.equal(new Set(forecastsAt(flat, 1, [2000.3, 2000.4])).size, 1);
