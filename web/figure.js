@@ -116,11 +116,11 @@
   // The rows of the figure: every x of any series in order, and each
   // series' value there: a number, null where it is not one (a gap), or
   // undefined where the series has no value at that x (drawn through).
-  function rows(spec) {
-    const own = spec.series.map((s) => s.x || spec.x.values);
+  function rows(design) {
+    const own = design.series.map((s) => s.x || design.x.values);
     const xs = Array.from(new Set([].concat(...own))).sort((a, b) => a - b);
     const at = new Map(xs.map((x, i) => [x, i]));
-    const columns = spec.series.map((s, j) => {
+    const columns = design.series.map((s, j) => {
       const column = new Array(xs.length).fill(undefined);
       own[j].forEach((x, i) => {
         column[at.get(x)] = Number.isFinite(s.values[i]) ? s.values[i] : null;
@@ -134,9 +134,9 @@
   // CSV alike: the x as its name (a season's) or a time to the millionth
   // of a year, not as its float's every digit; a value as the figure read
   // from the transcript; no value, an empty cell.
-  function cells(spec, data) {
-    const head = [spec.x.label, ...spec.series.map((s) => s.label)];
-    const body = data[0].map((x, i) => [spec.x.names ? spec.x.names[i] : String(Math.round(x * 1e6) / 1e6),
+  function cells(design, data) {
+    const head = [design.x.label, ...design.series.map((s) => s.label)];
+    const body = data[0].map((x, i) => [design.x.names ? design.x.names[i] : String(Math.round(x * 1e6) / 1e6),
       ...data.slice(1).map((column) => (column[i] === null || column[i] === undefined ? '' : String(column[i])))]);
     return { head, body };
   }
@@ -146,10 +146,10 @@
     return [table.head, ...table.body].map((row) => row.map(cell).join(',')).join('\r\n') + '\r\n';
   }
 
-  function numbersTable(spec, table) {
+  function numbersTable(design, table) {
     const t = document.createElement('table');
     t.className = 'numbers';
-    t.createCaption().textContent = 'The numbers of the chart ' + spec.name;
+    t.createCaption().textContent = 'The numbers of the chart ' + design.name;
     const head = t.createTHead().insertRow();
     for (const label of table.head) {
       const th = document.createElement('th');
@@ -205,13 +205,13 @@
 
   // uPlot's options for the figure at a CSS width, every length k times
   // (k > 1 for the copy drawn for print, its canvas k times as fine).
-  function options(spec, width, k) {
+  function options(design, width, k) {
     const c = colours();
     const font = (bold) => (bold ? 'bold ' : '') + 12 * k + 'px system-ui, sans-serif';
     const axis = (extra) => Object.assign({ stroke: c.ink, font: font(false), labelFont: font(true), labelSize: 30 * k,
       gap: 5 * k, size: room(k), values: tickLabels, ticks: { size: 10 * k, width: k, stroke: c.grid },
       grid: { width: k, stroke: c.grid } }, extra);
-    const x = spec.x;
+    const x = design.x;
     const xAxis = axis({ label: x.label, space: timeSpace(k) });
     if (x.names) {
       const names = x.names;
@@ -221,16 +221,16 @@
     const o = {
       width: width * k,
       height: heightFor(width) * k,
-      scales: { x: { time: false, range: x.range }, y: { range: spec.yRange } },
+      scales: { x: { time: false, range: x.range }, y: { range: design.yRange } },
       axes: [xAxis, axis({ space: 30 * k })],
       padding: [null, rightRoom(k), null, null],
       legend: { live: false },
       cursor: { show: false },
-      series: [{ label: x.label }, ...spec.series.map((s) => look(s, c, k))],
+      series: [{ label: x.label }, ...design.series.map((s) => look(s, c, k))],
     };
     if (!x.range) delete o.scales.x.range;
-    if (!spec.yRange) delete o.scales.y;
-    if (spec.edge) o.hooks = { draw: [edgeHook(spec.edge, c, k)] };
+    if (!design.yRange) delete o.scales.y;
+    if (design.edge) o.hooks = { draw: [edgeHook(design.edge, c, k)] };
     return o;
   }
 
@@ -269,30 +269,30 @@
   const shown = new Set();  // the figures on the page, for their print copies
   let described = 0;
 
-  // The figure of spec in the container: { name, caption, labels, plot,
+  // The figure of design in the container: { name, caption, labels, plot,
   // resize(width), destroy() }, or null when its chart cannot be drawn
-  // (its caption and the reason stay in its place). spec: { name, caption,
+  // (its caption and the reason stay in its place). design: { name, caption,
   // x: { label, values, names, range, ticks }, series: [{ label, kind,
   // colour, values, x }], yRange, edge: { x, y, text }, beside: element }.
-  page.figure = (container, spec) => {
+  page.figure = (container, design) => {
     const id = 'chart-' + ++described;
     const fig = document.createElement('figure');
     fig.className = 'chart';
-    fig.setAttribute('aria-label', spec.name);
+    fig.setAttribute('aria-label', design.name);
     const box = document.createElement('div');
     box.className = 'plot';
     box.setAttribute('aria-hidden', 'true');
     const cap = document.createElement('figcaption');
     cap.id = id + '-caption';
-    cap.textContent = spec.caption;
+    cap.textContent = design.caption;
     fig.setAttribute('aria-describedby', cap.id);
     fig.append(box, cap);
-    if (spec.beside) fig.append(spec.beside);
+    if (design.beside) fig.append(design.beside);
     container.appendChild(fig);
-    const data = rows(spec);
+    const data = rows(design);
     let u;
     try {
-      u = new uPlot(options(spec, Math.max(240, box.clientWidth || 480), 1), data, box);
+      u = new uPlot(options(design, Math.max(240, box.clientWidth || 480), 1), data, box);
     } catch (e) {
       box.remove();
       const failed = document.createElement('p');
@@ -301,26 +301,26 @@
       fig.append(failed);
       return null;
     }
-    const table = cells(spec, data);
-    const slug = spec.name.replace(/[^a-z0-9]+/gi, '-').toLowerCase();
+    const table = cells(design, data);
+    const slug = design.name.replace(/[^a-z0-9]+/gi, '-').toLowerCase();
     const button = (text, act) => {
       const b = document.createElement('button');
       b.type = 'button';
       b.textContent = text;
-      b.setAttribute('aria-label', text + ': ' + spec.name);
+      b.setAttribute('aria-label', text + ': ' + design.name);
       b.addEventListener('click', act);
       fig.append(b);
       return b;
     };
-    button('Save as PNG', () => savePng(u, spec.caption, slug));
+    button('Save as PNG', () => savePng(u, design.caption, slug));
     button('Save as CSV', () => page.download(new Blob([csv(table)], { type: 'text/csv' }), slug + '.csv'));
-    const numbers = numbersTable(spec, table);
+    const numbers = numbersTable(design, table);
     numbers.id = id + '-numbers';
     numbers.hidden = true;
     const toggle = button('Show numbers', () => {
       numbers.hidden = !numbers.hidden;
       toggle.textContent = numbers.hidden ? 'Show numbers' : 'Hide numbers';
-      toggle.setAttribute('aria-label', toggle.textContent + ': ' + spec.name);
+      toggle.setAttribute('aria-label', toggle.textContent + ': ' + design.name);
       toggle.setAttribute('aria-expanded', String(!numbers.hidden));
     });
     toggle.setAttribute('aria-expanded', 'false');
@@ -329,9 +329,9 @@
 
     let print = null;
     const record = {
-      name: spec.name,
-      caption: spec.caption,
-      labels: spec.x.names,
+      name: design.name,
+      caption: design.caption,
+      labels: design.x.names,
       plot: u,
       resize(width) {
         const w = Math.max(240, width);
@@ -353,7 +353,7 @@
         copy.setAttribute('aria-hidden', 'true');
         box.after(copy);
         try {
-          print = new uPlot(options(spec, u.width, k), data, copy);
+          print = new uPlot(options(design, u.width, k), data, copy);
           // Drawn now, as the page is laid out for print (Chromium then
           // records the canvas as vector graphics).
           print.batch(() => {});
