@@ -67,7 +67,7 @@
   // Why the model was chosen, when more than its least SAD decided it: a
   // tie, or a SAD that is not a number.
   function choice(facts) {
-    const names = (list) => list.map((m) => 'the ' + modelName[m]).join(' and ');
+    const names = (list) => list.map((m) => 'the ' + modelName[m]).join(', ').replace(/, ([^,]*)$/, ' and $1');
     const nan = facts.sad.map((s, m) => (Number.isNaN(s) ? m : -1)).filter((m) => m >= 0);
     if (facts.reported < 0) {
       return ' The straight line\'s SAD is not a number, so no SAD is the least and no model is chosen ' +

@@ -270,6 +270,7 @@ test('the SAD table is the program\'s float SADs, the chosen one marked; the cap
   const yearly = (values) => Buffer.from('1 ' + values.length + ' ' + values.length + ' 2000\n' + values.join('\n') + '\n');
   for (const [what, bytes, reported, reason] of [
     ['the line and the parabola tied', tied, 0, /The straight line and the parabola have the same least SAD.*the last, the parabola, gives the forecast/],
+    ['a flat series: all three tied', yearly([5, 5, 5, 5]), 0, /The straight line, the parabola and the exponential curve have the same least SAD.*the last, the exponential curve, gives the forecast/],
     ['the parabola', sample('quarterly'), 1, null],
     ['a nearly flat line, its parabola\'s SAD differing in the seventh digit', yearly([50, 50.2, 49.6, 50.5, 49.5, 50.2]), 0, null],
     ['the exponential curve', yearly([3.3, 4.2, 6.6, 9.2, 15.2, 21.7, 35.3, 54.1, 82.3]), 2, null],
