@@ -66,8 +66,31 @@ void quadratic(const float y[], float F[], const float X[], float coef[], int n)
 void exponential(const float y[], float F[], const float X[], float coef[], int n);
 float calc(const float y[], const float F[], int n);
 
-// Trend analysis and forecast dialogue (trendanalysis.cpp).
+// Trend analysis and forecast dialogue (trendanalysis.cpp). The models in
+// the order that settles a tie: the first at the least SAD is reported, the
+// last gives the forecast. code gives the coded time of t, codetime that of
+// every time, returning the mean time; fitmodels fits the three models
+// against coded time, each into its coefficients (line a, b; parabola a, b,
+// c; curve A, B) and fitted values, and their SADs; smallest is the least
+// SAD, which a NaN never replaces (a NaN line SAD leaves it NaN); forecast
+// is the value at coded time h, from the last model at that SAD, NaN when
+// none is.
+enum { LINE, PARABOLA, CURVE, MODELS };
+float code(float t, float mean);
+float codetime(const float times[], float codedtime[], int n);
+void fitmodels(const float values[], const float codedtime[], float coef[][3],
+               float fitted[][capacity], float sad[], int n);
+float smallest(const float sad[]);
+float forecast(const float coef[][3], const float sad[], float min, float h);
 void trend(const float values[], const float times[], float trendvalues[], int n);
+
+// The times t (floats) whose forecast prints as the text value and, when
+// coded is not null, whose coded time prints as the text coded (the
+// exponential curve's trace line) (forecasttimes.cpp): from lo[k] to hi[k]
+// for each of the k stretches returned, at most two (a parabola's two
+// sides), in order; 0 when no time gives them.
+int forecasttimes(const float coef[][3], const float sad[], float min, float mean,
+                  const char value[], const char coded[], float lo[2], float hi[2]);
 
 // Centred moving averages and seasonal indices (seasonalindex.cpp).
 void movingaverage(const float y[], float out[], int n, int k);

@@ -43,20 +43,29 @@
     view.running(true, true, false);
     view.toConsole();
     $('answer').focus({ preventScroll: true });
-    const header = parseHeader(data.head);
+    // The trend's facts of the same data, from the program's code beside
+    // the run; the charts are drawn once they are in.
+    let facts = null;
+    const draw = () => {
+      if (facts) view.draw(latin1(page.bytesOf(current.out)), facts, current.typedAt);
+    };
+    const factsIn = page.trendFacts(data.blob).catch((e) => ({ why: String(e) })).then((f) => {
+      facts = f;
+      if (run === current) draw();
+    });
     const current = new page.Run(data.blob, {
       show: view.show,
       waited: () => {
-        view.draw(latin1(page.bytesOf(current.out)), header, current.typedAt);
+        draw();
         view.follow();
       },
     });
     run = current;
     page.output = { out: current.out, err: current.err };
-    current.done.then((code) => {
+    current.done.then((code) => factsIn.then(() => code)).then((code) => {
       if (run !== current) return;
       // A run that fails draws nothing.
-      if (code === 0) view.draw(latin1(page.bytesOf(current.out)), header, current.typedAt);
+      if (code === 0) draw();
       else view.clearCharts();
       view.status('ended: status ' + code);
       run = null;
@@ -133,33 +142,40 @@
   };
 
   // A saved transcript drawn (saved: { name, text, shown }), against time
-  // when the Data.txt given with it (dataFile: { name, head }) has as many
+  // with the trend's facts of the Data.txt given with it (dataFile: { name,
+  // head, file }), read as the program reads it, when it has as many
   // observations, otherwise against the observation's number: never with
-  // other data the page holds. Nothing runs.
-  page.showSaved = (saved, dataFile) => {
+  // other data the page holds. Nothing runs. A promise of it drawn.
+  let savedShown = 0;
+  page.showSaved = async (saved, dataFile) => {
+    const ticket = ++savedShown;
     if (run) run.replace();
     run = null;
     page.output = { out: [new TextEncoder().encode(saved.shown)], err: [] };
     view.clear();
     view.show(saved.shown);
     view.clearCharts();
-    const parsed = parseTranscript(saved.text);
-    let header = dataFile ? parseHeader(dataFile.head) : null;
-    let against = 'against the observation\'s number';
-    if (dataFile && !header) {
-      against += ' (' + dataFile.name + ' does not begin with a header)';
-    } else if (header && parsed.observations && header.count !== parsed.observations.length) {
-      against += ' (' + dataFile.name + ' has ' + header.count + ' observations, the transcript ' +
-        parsed.observations.length + ')';
-      header = null;
-    } else if (header) {
-      against = 'with the data of ' + dataFile.name;
-    }
-    view.draw(saved.text, header);
     view.toConsole();
-    view.status('a saved transcript, ' + saved.name + ', drawn ' + against + '; nothing was run');
     view.running(false, data !== null, false);
     $('copy').disabled = false;
+    const parsed = page.parseTranscript(saved.text);
+    let facts = null;
+    if (dataFile) {
+      facts = await page.trendFacts(dataFile.file || new Blob([dataFile.head]))
+        .catch((e) => ({ why: String(e) }));
+      if (ticket !== savedShown || run) return;
+    }
+    let against = 'against the observation\'s number';
+    if (facts && facts.why) {
+      against += ' (' + dataFile.name + ' cannot be read as the program reads it: ' + facts.why + ')';
+    } else if (facts && parsed.observations && facts.count !== parsed.observations.length) {
+      against += ' (' + dataFile.name + ' has ' + facts.count + ' observations, the transcript ' +
+        parsed.observations.length + ')';
+    } else if (facts) {
+      against = 'with the data of ' + dataFile.name;
+    }
+    view.draw(saved.text, facts);
+    view.status('a saved transcript, ' + saved.name + ', drawn ' + against + '; nothing was run');
   };
 
   // A file offered as a saved transcript that is not one: nothing changes.

@@ -34,7 +34,7 @@
         // slice of a folder without touching it, but fails the folder's read.
         const start = file.size <= 65536 ? file : file.slice(0, 65536);
         const head = new Uint8Array(await start.arrayBuffer());
-        return { file, name: file.name, head, saved: isTranscript(transcriptText(head).text) };
+        return { file, name: file.name, head, saved: page.isTranscript(page.transcriptText(head).text) };
       }));
       saved = read.find((f) => f.saved);
       if (saved) saved.bytes = new Uint8Array(await saved.file.arrayBuffer());
@@ -43,7 +43,7 @@
       return;
     }
     const other = read.find((f) => f !== saved);
-    if (saved) page.showSaved(Object.assign({ name: saved.name }, transcriptText(saved.bytes)), other || null);
+    if (saved) page.showSaved(Object.assign({ name: saved.name }, page.transcriptText(saved.bytes)), other || null);
     else if (asTranscript) page.notTranscript(names);
     else page.choose(other.file, other.name);
   }

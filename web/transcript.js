@@ -6,7 +6,8 @@
 // throws: text that is not a transcript, or one cut short, gives what it
 // holds, each list marked complete or not (a list the text ends in, or of
 // the wrong length, was cut), and a second run joined after the first is
-// left out and counted. The page draws from it; node's tests require it.
+// left out and counted. The page draws from it (window.timeseriesPage);
+// node's tests require it.
 'use strict';
 
 (function (root) {
@@ -114,10 +115,10 @@
       } else if (trend && text === ask) {
         asked = starts[i];
       } else if (trend && (m = trace.exec(text))) {
-        trend.forecast = { value: NaN, text: '', h: number(m[3]), typedAt: asked };
+        trend.forecast = { value: NaN, text: '', h: number(m[3]), hText: m[3], typedAt: asked };
       } else if (trend && (m = forecast.exec(text))) {
-        const h = trend.forecast ? trend.forecast.h : null;
-        trend.forecast = { value: number(m[1]), text: m[1], h, typedAt: asked };
+        const trace = trend.forecast || { h: null, hText: null };
+        trend.forecast = { value: number(m[1]), text: m[1], h: trace.h, hText: trace.hText, typedAt: asked };
       } else if (trend && text === 'The forecast time must be a number') {
         trend.forecast = null;
       } else if ((m = averages.exec(text))) {
@@ -192,5 +193,5 @@
 
   const api = { typedTime, parseTranscript, parseHeader, number, transcriptText, isTranscript };
   if (typeof module === 'object' && module.exports) module.exports = api;
-  else Object.assign(root, api);
+  else Object.assign(root.timeseriesPage = root.timeseriesPage || {}, api);
 })(this);

@@ -3,7 +3,7 @@
 // does; the charts column, drawn (charts.js) from the figures printed so
 // far; the status line and the buttons a run enables; saving and copying
 // the transcript; what assistive technology is told (the newest prompt
-// alone, each chart's name and its numbers as a table).
+// alone; each chart's name and its numbers are its figure's, figure.js).
 'use strict';
 
 (function (page) {
@@ -104,24 +104,26 @@
 
   view.toConsole = () => consoleBox.scrollIntoView({ block: 'start' });
 
-  // The charts of the transcript so far, redrawn when it has grown. In a
-  // live run typedAt(length) is the text typed while the output had that
-  // length, which gives each forecast its time. Whatever fails in drawing
-  // is shown in the charts column with its reason, and only there.
-  view.draw = (textNow, header, typedAt) => {
-    if (textNow === drawnFrom) return;
+  // The charts of the transcript so far, redrawn when it has grown or the
+  // trend's facts have come (charts.js). In a live run typedAt(length) is
+  // the text typed while the output had that length, which gives each
+  // forecast its time. Whatever fails in drawing is shown in the charts
+  // column with its reason, and only there.
+  let drawnFacts = null;
+  view.draw = (textNow, facts, typedAt) => {
+    if (textNow === drawnFrom && facts === drawnFacts) return;
     drawnFrom = textNow;
+    drawnFacts = facts;
     removeCharts();
     const list = $('chart-list');
     try {
-      const parsed = parseTranscript(textNow);
+      const parsed = page.parseTranscript(textNow);
       if (typedAt) {
         for (const a of parsed.analyses) {
-          if (a.forecast && a.forecast.typedAt !== null) a.forecast.typed = typedTime(typedAt(a.forecast.typedAt));
+          if (a.forecast && a.forecast.typedAt !== null) a.forecast.typed = page.typedTime(typedAt(a.forecast.typedAt));
         }
       }
-      drawn = drawCharts(list, parsed, header);
-      drawn.forEach(describe);
+      drawn = page.drawCharts(list, parsed, facts, Boolean(typedAt));
     } catch (e) {
       drawn = [];
       list.textContent = '';
@@ -134,69 +136,15 @@
     page.emit('drawn', drawn);
   };
 
-  // A chart's figure named by the chart, described by its caption, with
-  // its numbers as a table that "Show numbers" shows: what a screen reader
-  // reads in place of the picture, and anyone may look at.
-  let described = 0;
-  function describe(c) {
-    const fig = c.plot.root.closest('figure');
-    const id = 'chart-' + ++described;
-    const cap = fig.querySelector('figcaption');
-    cap.id = id + '-caption';
-    fig.setAttribute('aria-label', c.name);
-    fig.setAttribute('aria-describedby', cap.id);
-    const table = numbers(c);
-    table.id = id + '-numbers';
-    table.hidden = true;
-    const toggle = document.createElement('button');
-    toggle.type = 'button';
-    toggle.textContent = 'Show numbers';
-    toggle.setAttribute('aria-expanded', 'false');
-    toggle.setAttribute('aria-controls', table.id);
-    toggle.addEventListener('click', () => {
-      table.hidden = !table.hidden;
-      toggle.textContent = table.hidden ? 'Show numbers' : 'Hide numbers';
-      toggle.setAttribute('aria-expanded', String(!table.hidden));
-    });
-    fig.append(toggle, table);
-  }
-
-  // The chart's rows: its x (or the label it is drawn with, a season's
-  // name) and each series' value, as the figures a transcript prints (six
-  // significant digits); a gap is an empty cell.
-  function numbers(c) {
-    const table = document.createElement('table');
-    table.className = 'numbers';
-    table.createCaption().textContent = 'The numbers of the chart ' + c.name;
-    const head = table.createTHead().insertRow();
-    for (const s of c.plot.series) {
-      const th = document.createElement('th');
-      th.scope = 'col';
-      th.textContent = s.label;
-      head.appendChild(th);
-    }
-    const body = table.createTBody();
-    const [xs, ...columns] = c.plot.data;
-    const cell = (v) => (v === null || v === undefined || !Number.isFinite(v) ? '' : String(Number(v.toPrecision(6))));
-    xs.forEach((x, i) => {
-      const row = body.insertRow();
-      const th = document.createElement('th');
-      th.scope = 'row';
-      th.textContent = c.labels ? c.labels[i] : cell(x);
-      row.appendChild(th);
-      for (const column of columns) row.insertCell().textContent = cell(column[i]);
-    });
-    return table;
-  }
-
   // uPlot holds listeners on the window until a chart is destroyed.
   function removeCharts() {
-    for (const c of drawn) c.plot.destroy();
+    for (const c of drawn) c.destroy();
     drawn = [];
   }
 
   view.clearCharts = () => {
     drawnFrom = '';
+    drawnFacts = null;
     removeCharts();
     $('chart-list').textContent = '';
     $('charts-note').hidden = false;
@@ -218,16 +166,7 @@
     $('copy').disabled = running || !hasOutput;
   };
 
-  view.save = (bytes) => {
-    const url = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = 'transcript.txt';
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 0);
-  };
+  view.save = (bytes) => page.download(new Blob([bytes], { type: 'text/plain' }), 'transcript.txt');
 
   view.copy = async (text) => {
     try {
@@ -255,10 +194,7 @@
       resizing = false;
       if (charts.clientWidth === width) return;
       width = charts.clientWidth;
-      for (const c of drawn) {
-        const w = Math.max(240, c.plot.root.parentNode.clientWidth);
-        c.plot.setSize({ width: w, height: Math.round(Math.min(320, Math.max(200, w * 0.55))) });
-      }
+      for (const c of drawn) c.resize(c.plot.root.parentNode.clientWidth);
     });
   }).observe(charts);
 })(window.timeseriesPage = window.timeseriesPage || {});

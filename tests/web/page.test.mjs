@@ -162,8 +162,10 @@ function listed(text, heading) {
 // Every number a text holds, as written.
 const numbersIn = (text) => text.match(/-?\d+(\.\d+)?(e[-+]\d+)?/g) || [];
 
+// A series with no value at a row (undefined: its line is drawn through)
+// reads as null here, as a gap does.
 const charts = (tab) => tab.evaluate(() => window.charts.map((c) => ({ name: c.name, caption: c.caption,
-  data: c.plot.data.map((s) => Array.from(s)) })));
+  data: c.plot.data.map((s) => Array.from(s, (v) => (v === undefined ? null : v))) })));
 const points = (series) => series.filter((v) => v !== null && v !== undefined).length;
 
 // The contrast ratio of two CSS colours rgb(r, g, b).
@@ -512,16 +514,16 @@ for (const engineName of engineNames) {
       }, out.toString('latin1'));
       await tab.waitFor(() => window.charts.length === 4);
       assert.ok((await tab.evaluate(() => location.href)).endsWith('index.html'));
-      // Alone: against the observation's number, the forecast placed by the
-      // trace line's coded time and the period of the moving averages.
+      // Alone: against the observation's number, and the forecast not
+      // placed: its six digits and the trace line's do not fix the time
+      // typed without the data's own times.
       await tab.setFiles('#saved', [transcriptFile]);
       await tab.waitFor(() => /against the observation/.test(document.getElementById('status').textContent));
       drawn = await charts(tab);
       assert.equal(drawn.length, 4);
       assert.deepEqual(drawn[1].data[0], Array.from({ length: 48 }, (_, i) => i + 1));
-      // 2030 is the 109th month from January 2021.
-      const alone = drawn[0].data[3].findIndex((v) => v !== null);
-      assert.ok(Math.abs(drawn[0].data[0][alone] - 109) < 0.05, 'the forecast at ' + drawn[0].data[0][alone]);
+      assert.equal(drawn[0].data.length, 3);
+      assert.match(drawn[0].caption, /the transcript alone does not hold the time typed/);
       // A trend alone has no period: its forecast is a value, not a point.
       fs.writeFileSync(transcriptFile, native(monthly, '1\ny\n2030\nn\n').stdout);
       await tab.setFiles('#saved', [transcriptFile]);
@@ -540,8 +542,8 @@ for (const engineName of engineNames) {
         const stdout = part('stdout');
         if (stdout === null) continue;
         for (const data of [part('Data.txt'), null]) {
-          total += await tab.evaluate(([s, d]) => {
-            window.showSavedTranscript(Uint8Array.from(s, (c) => c.charCodeAt(0)), d);
+          total += await tab.evaluate(async ([s, d]) => {
+            await window.showSavedTranscript(Uint8Array.from(s, (c) => c.charCodeAt(0)), d);
             return window.charts.length;
           }, [stdout, data]);
         }
@@ -674,11 +676,23 @@ for (const engineName of engineNames) {
       let i = 0;
       for (const n of printed) if (i < expected.length && n === expected[i]) i++;
       const pages = /Pages:\s+(\d+)/.exec(spawnSync('pdfinfo', [pdf], { encoding: 'utf8' }).stdout)[1];
-      const images = spawnSync('pdfimages', ['-list', pdf], { encoding: 'utf8' }).stdout.trim().split('\n').length - 2;
-      report(engineName + ': printed: ' + i + ' of the transcript\'s ' + expected.length + ' numbers, ' + images +
-        ' pictures, on ' + pages + ' A4 pages');
+      // The charts are drawn again for print: Chromium records a canvas
+      // drawn as the page is printed as vector graphics (the axes' titles,
+      // which only the canvas holds, are text on paper), Firefox prints it
+      // as a picture. pdfimages -list: a header of two lines, then a line
+      // a picture whose 13th and 14th columns are its pixels an inch
+      // across and down (a mask of a picture is listed after it).
+      const listed = spawnSync('pdfimages', ['-list', pdf], { encoding: 'utf8' }).stdout.trim().split('\n').slice(2)
+        .map((l) => l.trim().split(/\s+/)).filter((c) => c[2] === 'image');
+      const ppi = listed.map((c) => Math.min(Number(c[12]), Number(c[13])));
+      const titles = (text.stdout.match(/time \(years\)/g) || []).length;
+      report(engineName + ': printed: ' + i + ' of the transcript\'s ' + expected.length + ' numbers, ' + listed.length +
+        ' pictures' + (ppi.length ? ' at ' + ppi.join(', ') + ' pixels an inch' : '') + ', ' + titles +
+        ' axis titles as text, on ' + pages + ' A4 pages');
       assert.equal(i, expected.length, 'every number of the transcript is printed, in order');
-      assert.ok(images >= 4, 'the four charts are printed');
+      // Three of the four charts are against time.
+      assert.ok(listed.length >= 4 || titles >= 3, 'the four charts are printed, as pictures or as vector graphics');
+      assert.ok(ppi.every((v) => v >= 200), 'the charts\' pictures have 200 pixels an inch or more: ' + ppi.join(', '));
       await close(tab);
     });
 
