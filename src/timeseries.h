@@ -163,7 +163,9 @@ extern Input input;
 // character that is not white space (false at the end of input); readint an
 // optional sign and digits within the int range, readreal an optional sign,
 // digits with at most one decimal point and an exponent after a digit,
-// within the float range. On false the characters scanned are gone.
+// within the float range, with at most ten million digits from the first
+// that is not 0 to the point, or zeros from the point to that digit. On
+// false the characters scanned are gone.
 bool endofinput();
 bool inputfailed();
 void dropline();
