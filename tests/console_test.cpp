@@ -165,7 +165,8 @@ class OnStandardInput {
   }
 
  private:
-  std::string path = testing::TempDir() + "timeseries-long-real";
+  // Of this process alone: suites of other builds may run at the same time.
+  std::string path = testing::TempDir() + "timeseries-long-real-" + std::to_string(getpid());
   int saved;
 };
 
@@ -442,7 +443,7 @@ void saylines() {
 }
 
 TEST(ConsoleDeathTest, LongLinesAreWrittenWhole) {
-  std::string path = testing::TempDir() + "timeseries-long-line";
+  std::string path = testing::TempDir() + "timeseries-long-line-" + std::to_string(getpid());
   EXPECT_EXIT(
       {
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
