@@ -14,9 +14,9 @@ a read one byte, a write half its bytes) or returns 0 (zero). The sound
 outcome of each, against the run as it is:
 
     =  EINTR, EAGAIN and a short count: the same stdout, stderr and status;
-       a failed close of Data.txt, after the run; an fcntl that fails with
-       another errno than EBADF, which says nothing of the descriptor
-    R  EIO, ENOSPC, EPIPE and a zero write on standard output: every byte
+       a failed close of Data.txt, which was only read; an fcntl that fails
+       with another errno than EBADF, which says nothing of the descriptor
+    R  EIO, ENOSPC, EPIPE, EBADF and a zero write on standard output: every byte
        written before the call and nothing after, then "timeseries: write
        error: REASON" (a zero write's reason EIO's) and status 1; on
        standard input "timeseries: standard input: REASON"; on Data.txt, its
