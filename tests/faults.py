@@ -16,9 +16,10 @@ outcome of each, against the run as it is:
     =  EINTR, EAGAIN and a short count: the same stdout, stderr and status;
        a failed close of Data.txt, which was only read; an fcntl that fails
        with another errno than EBADF, which says nothing of the descriptor
-    R  EIO, ENOSPC, EPIPE, EBADF and a zero write on standard output: every byte
-       written before the call and nothing after, then "timeseries: write
-       error: REASON" (a zero write's reason EIO's) and status 1; on
+    R  EIO, ENOSPC, EPIPE, EBADF and a zero write on standard output:
+       every byte written before the call and nothing after, then
+       "timeseries: write error: REASON" (a zero write's reason EIO's) and
+       status 1; on
        standard input "timeseries: standard input: REASON"; on Data.txt, its
        open or a read, a message "timeseries: Data.txt...: REASON"; on
        standard error, that line lost and nothing else changed; EBADF from
