@@ -19,13 +19,12 @@ outcome of each, against the run as it is:
     R  EIO, ENOSPC, EPIPE, EBADF and a zero write on standard output:
        every byte written before the call and nothing after, then
        "timeseries: write error: REASON" (a zero write's reason EIO's) and
-       status 1; on
-       standard input "timeseries: standard input: REASON"; on Data.txt, its
-       open or a read, a message "timeseries: Data.txt...: REASON"; on
-       standard error, that line lost and nothing else changed; EBADF from
-       the fcntl that checks a standard descriptor, which is open, nothing
-       on stdout and "timeseries: standard input: Bad file descriptor" (or
-       standard output, standard error), status 1
+       status 1; on standard input "timeseries: standard input: REASON"; on
+       Data.txt, its open or a read, a message "timeseries: Data.txt...:
+       REASON"; on standard error, that line lost and nothing else changed;
+       EBADF from the fcntl that checks a standard descriptor, which is
+       open, nothing on stdout and "timeseries: standard input: Bad file
+       descriptor" (or standard output, standard error), status 1
     E  a zero read: an end of input, or of Data.txt, there: what the program
        writes when the input (or Data.txt) holds only the bytes read before
     -  no such failure for the call (an open, an fcntl and a close have no
