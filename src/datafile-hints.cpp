@@ -189,18 +189,19 @@ const char* skipspaces(const char* s, const char* start) {
   return s;
 }
 
-// Appends [from, to) to out, which holds n bytes, cut to its size.
+// Appends [from, to) to out, which holds n bytes, cut to its size: its last
+// byte, 0 as out was made, stays.
 void append(char out[], size_t size, size_t& n, const char* from, const char* to) {
   for (; from < to && n + 1 < size; from++)
     out[n++] = *from;
-  out[n] = '\0';
 }
 
 // Spaces between thousands: an optional sign, one to three digits, then
 // groups of a space and three digits, then, in a real, a decimal point or
 // comma and digits; spaces before and after it all may stand for blanks.
-// Writes the number without the spaces and with a decimal point to out, and
-// returns the space of its first group; nullptr where s is no such number.
+// Writes the number without the spaces and with a decimal point to out,
+// which holds only zeros, and returns the space of its first group; nullptr
+// where s is no such number.
 const Mark* spacedthousands(const char* s, bool real, char out[], size_t size) {
   const char* p = skipspaces(s, s);
   const char* whole = skipsign(p);
@@ -237,7 +238,7 @@ bool markhint(const char* item, bool real, char out[], size_t size) {
     m = markat(s, item);
   if (!m)
     return false;
-  char number[longestitem + 2];
+  char number[longestitem + 2] = {};
   const Mark* separator =
       m->thousands ? spacedthousands(item, real, number, sizeof number) : nullptr;
   if (separator)
