@@ -16,10 +16,19 @@
 
 void openstandard() {
   // A closed descriptor would be taken by the next file opened, Data.txt:
-  // its tail would then be read as the user's answers.
-  for (int fd = 0; fd <= 2; fd++)
-    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDONLY) != fd)
+  // its tail would then be read as the user's answers. /dev/null takes its
+  // place; where it lands elsewhere, the descriptor was open after all and
+  // its check is what failed, reported as the descriptor's own.
+  static const char* const names[] = {"standard input", "standard output", "standard error"};
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+      continue;
+    int err = errno, null = open("/dev/null", O_RDONLY);
+    if (null < 0)
       stop("/dev/null", errno);
+    if (null != fd)
+      stop(names[fd], err);
+  }
 }
 
 namespace {

@@ -43,7 +43,8 @@ const char* decimalend(const char* s);
 // what its place asks for (datafile-hints.cpp): what the whole item, with no
 // NUL byte, certainly is, after a semicolon, or "" (numbers joined by
 // semicolons or commas, in quotes, with thousands separators or a decimal
-// comma, a title above the header). k is its place: 0 to 2 the header's
+// comma, a title above the header, a no-break or thin space, a byte-order
+// mark, a Ctrl-Z). k is its place: 0 to 2 the header's
 // integers, 3 its start, then the observations. before is the item before
 // it; where that starts on the same line and has one to three digits, a
 // comma after three digits may be the thousands of a number split by a
@@ -198,7 +199,9 @@ extern Input input;
 // character that is not white space (false at the end of input); readint an
 // optional sign and digits within the int range, readreal an optional sign,
 // digits with at most one decimal point and an exponent after a digit,
-// within the float range. On false the characters scanned are gone.
+// within the float range, with at most ten million digits from the first
+// that is not 0 to the point, or zeros from the point to that digit. On
+// false the characters scanned are gone.
 bool endofinput();
 bool inputfailed();
 void dropline();
