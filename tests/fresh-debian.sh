@@ -59,18 +59,33 @@ bind() {
   mounted+=("$dir$1")
 }
 
+# inhost COMMAND...: runs COMMAND here, its output kept for a failure.
+inhost() {
+  local log
+  log=$(mktemp)
+  "$@" >"$log" 2>&1 || { cat "$log" >&2; rm -f "$log"; return 1; }
+  rm -f "$log"
+}
+
 # The system, as root logs in: no variable of this shell's.
 inside() {
   env -i HOME=/root TERM="${TERM:-dumb}" PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     chroot "$dir" bash -c "$1" </dev/null
 }
 
-timed "debootstrap --variant=minbase bookworm" debootstrap --variant=minbase bookworm "$dir" "$mirror" >/dev/null
+timed "debootstrap --variant=minbase bookworm" inhost debootstrap --variant=minbase bookworm "$dir" "$mirror"
 rm -f "$dir/etc/apt/sources.list"
 for f in $lists; do
   case $f in *.list | *.sources) cp "$f" "$dir/etc/apt/sources.list.d/" ;; *) cp "$f" "$dir/etc/apt/" ;; esac
 done
+# The machine's network: its name server, and the certificates it trusts
+# beyond Debian's (those of a proxy in the way, say), which the system's
+# ca-certificates takes in when .ci/run installs it.
 cp /etc/resolv.conf "$dir/etc/resolv.conf"
+if [ -d /usr/local/share/ca-certificates ]; then
+  mkdir -p "$dir/usr/local/share/ca-certificates"
+  cp -r /usr/local/share/ca-certificates/. "$dir/usr/local/share/ca-certificates/"
+fi
 for m in /proc /sys /dev /dev/pts /dev/shm; do bind $m; done
 timed "apt-get install cmake g++ make git" inside \
   'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq cmake g++ make git >/dev/null'
