@@ -91,6 +91,8 @@ timed "apt-get install cmake g++ make git" inside \
   'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq cmake g++ make git >/dev/null'
 branch=$(git -C "$src" rev-parse --abbrev-ref HEAD)
 git clone -q --branch "$branch" "$src" "$dir/root/timeseries"
+echo "== what the test command's first step finds missing"
+inside 'cd /root/timeseries && bash .ci/run --check' || true
 timed "the README's first command" inside \
   'cd /root/timeseries && cmake -S . -B build && cmake --build build && (cd examples/monthly && ../../build/timeseries </dev/null)'
 timed ".ci/run, as root" inside 'cd /root/timeseries && CI=true bash .ci/run'

@@ -372,9 +372,7 @@ for leg in "${legs[@]}"; do
   count[${status[$leg]}]=$((count[${status[$leg]}] + 1))
   [ "${status[$leg]}" != failed ] || failed+=("$leg")
 done
-echo "the whole run: $SECONDS s; ${#legs[@]} legs: ${count[passed]} passed, ${count[failed]} failed, ${count[skipped]} skipped"
-if [ ${#failed[@]} -gt 0 ]; then
-  printf 'failed: %s\n' "${failed[@]}" >&2
-  exit 1
-fi
-echo "all tests passed"
+echo "the whole run: $SECONDS s"
+[ ${#failed[@]} -eq 0 ] || printf 'failed: %s\n' "${failed[@]}" >&2
+echo "legs: ${count[passed]} passed, ${count[failed]} failed, ${count[skipped]} skipped"
+[ ${#failed[@]} -eq 0 ]
