@@ -46,9 +46,13 @@ fuzzrun=$out/fuzz-run
 #   ...
 #   ); ended
 # so the run goes on after a failed leg. A leg starts with "needs LEG..."
-# when it uses the builds of earlier legs.
+# when it uses the builds of earlier legs. A skipped leg leaves a mark as
+# well as its status, so that a leg whose own command fails with status 99
+# is not taken for one.
 set +e
-leg= legs=()
+leg= legs=() skipped=$out/leg-skipped
+mkdir -p "$out"
+rm -f "$skipped"
 declare -A status=() seconds=()
 say() {
   leg=$* started=$SECONDS
@@ -58,13 +62,16 @@ say() {
 ended() {
   local rc=$? took=$((SECONDS - started))
   seconds[$leg]=$took
-  case $rc in
-    0) status[$leg]=passed
-       printf -- '-- %s: %d s\n' "$leg" $took ;;
-    99) status[$leg]=skipped ;;
-    *) status[$leg]=failed
-       printf -- '-- %s: failed (status %d) after %d s\n' "$leg" $rc $took ;;
-  esac
+  if [ $rc = 0 ]; then
+    status[$leg]=passed
+    printf -- '-- %s: %d s\n' "$leg" $took
+  elif [ $rc = 99 ] && [ -e "$skipped" ]; then
+    status[$leg]=skipped
+  else
+    status[$leg]=failed
+    printf -- '-- %s: failed (status %d) after %d s\n' "$leg" $rc $took
+  fi
+  rm -f "$skipped"
 }
 # needs LEG...: in a leg, skips it unless every LEG passed.
 needs() {
@@ -72,6 +79,7 @@ needs() {
   for before; do
     [ "${status[$before]-}" = passed ] || {
       printf -- '-- %s: skipped, since "%s" did not pass\n' "$leg" "$before"
+      : >"$skipped"
       exit 99
     }
   done
