@@ -51,7 +51,7 @@
       last.appendData(chunk);
     } else if (!kind) {
       transcript.appendChild(document.createTextNode(chunk));
-    } else if (kind === 'stderr' && last && last.className === kind) {
+    } else if (last && last.className === kind) {
       last.firstChild.appendData(chunk);
     } else {
       const span = document.createElement('span');
@@ -59,8 +59,22 @@
       span.textContent = chunk;
       transcript.appendChild(span);
     }
-    transcript.scrollTop = transcript.scrollHeight;
+    scrollSoon();
   };
+
+  // The transcript's end brought into view once a frame, not at every
+  // piece shown: reading scrollHeight lays the page out, and a paste of a
+  // thousand answers shows a thousand pieces in one task. At a prompt
+  // follow() scrolls at once.
+  let scrolling = false;
+  function scrollSoon() {
+    if (scrolling) return;
+    scrolling = true;
+    requestAnimationFrame(() => {
+      scrolling = false;
+      transcript.scrollTop = transcript.scrollHeight;
+    });
+  }
 
   // The view follows the output, as a terminal's does: the console pane,
   // no taller than the window, is brought wholly into view, so that the

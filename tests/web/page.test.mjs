@@ -13,7 +13,8 @@
 // the prompt and the answer line in view at every prompt, and again after
 // a resize, a rotation and a zoom of 200 % and 400 %; files picked with
 // their own bytes (UTF-16, a byte 0xE9, a UTF-8 é); four lines pasted at
-// once; a 20 MB file (BIG_FILE_MB=50 for a larger one); the charts of
+// once, and a thousand at their last prompt within 100 ms (the time from
+// Enter to the next prompt, measured in the page); a 20 MB file (BIG_FILE_MB=50 for a larger one); the charts of
 // choices 1, 2 and 3 and of saved transcripts, each with its numbers as a
 // table; the newest prompt alone announced; the page's policy against
 // inline script, eval and the network; axe-core in six states and the
@@ -384,6 +385,69 @@ for (const engineName of engineNames) {
       await tab.press('#answer', 'Enter');
       await ended(tab);
       assert.ok(native(monthly, '2\nn\n').stdout.equals(await saved(tab)));
+      await close(tab);
+    });
+
+    test('a thousand lines pasted reach their last prompt within 100 ms; the time from Enter to the next prompt, measured in the page', async () => {
+      const tab = await engine.open();
+      await tab.click('button[data-sample="monthly"]');
+      await prompt(tab, 1);
+      // Times taken in the page: from the Enter key, or the paste, to the
+      // next prompt in the transcript (the program waits once its prompt is
+      // shown), and to the end of the page's work at it (laid out and
+      // followed), a microtask after.
+      await tab.evaluate(() => {
+        const t = (window.testTimes = { enter: null, paste: null, answers: [], shown: null, done: null });
+        window.addEventListener('keydown', (e) => {
+          if (e.key === 'Enter' && e.target.id === 'answer') t.enter = performance.now();
+        }, true);
+        window.addEventListener('paste', () => {
+          t.paste = performance.now();
+        }, true);
+        window.timeseriesHooks.push({
+          waited: () => {
+            const now = performance.now();
+            if (t.enter !== null) t.answers.push(now - t.enter);
+            const pastedAt = t.paste;
+            if (pastedAt !== null) {
+              t.shown = now - pastedAt;
+              queueMicrotask(() => {
+                t.done = performance.now() - pastedAt;
+              });
+            }
+            t.enter = t.paste = null;
+          },
+        });
+      });
+      // A wrong choice and "y" give a prompt each.
+      const typed = [];
+      for (let i = 0; i < 10; i++) typed.push('x', 'y');
+      for (let n = 0; n < typed.length; n++) {
+        await tab.type('#answer', typed[n]);
+        await tab.press('#answer', 'Enter');
+        await prompt(tab, n + 2);
+      }
+      const pasted = [];
+      for (let i = 0; i < 500; i++) pasted.push('x', 'y');
+      await tab.paste('#answer', pasted.join('\n') + '\n');
+      await tab.waitFor(() => window.testTimes.done !== null, null, 60000);
+      const times = await tab.evaluate(() => window.testTimes);
+      const sorted = times.answers.slice().sort((a, b) => a - b);
+      const median = (sorted[(sorted.length - 1) >> 1] + sorted[sorted.length >> 1]) / 2;
+      report(engineName + ': Enter to the next prompt: median ' + median.toFixed(1) + ' ms of ' + sorted.length +
+        ' answers (' + sorted[0].toFixed(1) + ' to ' + sorted[sorted.length - 1].toFixed(1) + ' ms); 1,000 lines pasted: ' +
+        'the last prompt in ' + times.shown.toFixed(0) + ' ms, laid out in ' + times.done.toFixed(0) + ' ms');
+      assert.equal(sorted.length, typed.length, 'each answer timed');
+      // The prompt is in the transcript within 100 ms; the one layout of
+      // the whole transcript after it (ninety thousand characters, 60 ms
+      // in WebKit) within 250.
+      assert.ok(times.shown < 100, '1,000 pasted lines reach their last prompt in ' + times.shown.toFixed(0) + ' ms');
+      assert.ok(times.done < 250, 'and the page has laid it out in ' + times.done.toFixed(0) + ' ms');
+      assert.equal(await tab.inputValue('#answer'), '');
+      await tab.click('#end');
+      await ended(tab);
+      const all = typed.concat(pasted).map((l) => l + '\n').join('');
+      assert.ok(native(monthly, all).stdout.equals(await saved(tab)), 'the bytes of the dialogue');
       await close(tab);
     });
 
