@@ -10,8 +10,33 @@
 'use strict';
 
 (function (root) {
-  const colour = { observed: '#555555', trend: '#0b5cad', forecast: '#c2410c', average: '#1d6b2f',
-    index: '#0b5cad', residual: '#b00020', guide: '#8a8a8a' };
+  // The charts' colours and dashes as the display shows the page: the
+  // style sheet's --chart-* properties (light, dark, or the system's
+  // colours under forced colours), each colour resolved to rgb() by an
+  // element of the page, since a canvas takes no var() and a system colour
+  // is the theme's only once resolved. Read afresh for each drawing.
+  function chartStyle() {
+    const probe = document.createElement('span');
+    probe.hidden = true;
+    probe.style.forcedColorAdjust = 'none';
+    document.body.appendChild(probe);
+    const colourOf = (name) => {
+      probe.style.color = 'var(--chart-' + name + ')';
+      return getComputedStyle(probe).color;
+    };
+    const root = getComputedStyle(document.documentElement);
+    const dashOf = (name) => {
+      const lengths = root.getPropertyValue('--chart-' + name + '-dash').trim().split(/\s+/).map(Number);
+      return lengths.length && lengths.every((v) => v > 0) ? lengths : undefined;
+    };
+    const style = { text: colourOf('text'), grid: colourOf('grid'), paper: colourOf('paper'), series: {} };
+    for (const name of ['observed', 'trend', 'forecast', 'average', 'index', 'residual', 'guide']) {
+      style.series[name] = { stroke: colourOf(name), dash: dashOf(name) };
+    }
+    probe.remove();
+    return style;
+  }
+  let style = null;  // the display's, as the charts being drawn read it
   const finite = (v) => (Number.isFinite(v) ? v : null);
   const figure = (v) => String(Number(v.toPrecision(6)));
 
@@ -180,23 +205,33 @@
     return data;
   }
 
-  const dots = (label, stroke) => ({ label, stroke, width: 0, points: { show: true, size: 6, fill: stroke } });
+  // A series drawn in the colour and dash of its kind (chartStyle).
+  const seriesOf = (label, kind, width, points) => {
+    const { stroke, dash } = style.series[kind];
+    return { label, stroke, dash, width, points: points ? { show: true, size: points, fill: stroke } : { show: false } };
+  };
+  const dots = (label, kind, size = 6) => seriesOf(label, kind, 0, size);
   // A series as an analyst reads it: a line through its points.
-  const traced = (label, stroke) => ({ label, stroke, width: 1.5, points: { show: true, size: 5, fill: stroke } });
-  const line = (label, stroke, dash) => ({ label, stroke, width: 2, dash, points: { show: false } });
+  const traced = (label, kind, size = 5) => seriesOf(label, kind, 1.5, size);
+  const line = (label, kind) => seriesOf(label, kind, 2, 0);
 
   function plot(box, time, series, data, options) {
     const width = Math.max(240, box.clientWidth || 480);
-    return new uPlot(Object.assign({
+    const opts = Object.assign({
       width,
       height: Math.round(Math.min(320, Math.max(200, width * 0.55))),
       scales: { x: { time: false } },
       axes: [{ label: time, values: tickLabels, space: timeSpace }, { values: tickLabels, size: room }],
       padding: [null, rightRoom, null, null],
-      legend: { live: false },
+      // A dashed series has a dashed swatch.
+      legend: { live: false, markers: { dash: (u, i) => (u.series[i].dash ? 'dashed' : 'solid') } },
       cursor: { show: false },
       series: [{ label: time }, ...series],
-    }, options || {}), data, box);
+    }, options || {});
+    // Labels, titles and a hairline grid in the display's colours.
+    opts.axes = opts.axes.map((a) => Object.assign({ stroke: style.text, grid: { stroke: style.grid, width: 1 },
+      ticks: { stroke: style.grid, width: 1 } }, a));
+    return new uPlot(opts, data, box);
   }
 
   // A chart in the container: a figure with its plot, caption and buttons
@@ -287,10 +322,10 @@
     if (current) lines.push(current);
     out.width = source.width;
     out.height = source.height + pad * 2 + lines.length * size * 1.4;
-    ctx.fillStyle = '#ffffff';
+    ctx.fillStyle = style.paper;
     ctx.fillRect(0, 0, out.width, out.height);
     ctx.drawImage(source, 0, 0);
-    ctx.fillStyle = '#1b1b1b';
+    ctx.fillStyle = style.text;
     ctx.font = size + 'px sans-serif';
     lines.forEach((l, i) => ctx.fillText(l, pad, source.height + pad + (i + 1) * size * 1.2));
     out.toBlob((blob) => download(blob, slug + '.png'), 'image/png');
@@ -325,6 +360,7 @@
   // drawn, and in leftOut what was not.
   function drawCharts(container, parsed, header) {
     container.textContent = '';
+    style = chartStyle();
     const drawn = [];
     drawn.leftOut = [];
     const note = () => {
@@ -365,9 +401,9 @@
       } else if (f) {
         caption += ' The forecast is ' + f.text + (at ? '; ' + at.why + ', so it is not on the axis.' : '.');
       }
-      const series = [traced('observations', colour.observed), line('trend values', colour.trend)];
+      const series = [traced('observations', 'observed'), line('trend values', 'trend')];
       const data = rows(time.xs, [observed, trend.values], x0, f ? f.value : null);
-      if (data.length > 3) series.push(Object.assign(dots('forecast', colour.forecast), { points: { show: true, size: 10, fill: colour.forecast } }));
+      if (data.length > 3) series.push(dots('forecast', 'forecast', 10));
       add(chart(container, 'Trend', caption, (box) => plot(box, time.label, series, data)));
     }
     if (averages) {
@@ -379,7 +415,7 @@
         over + '; the ' + gaps + ' positions at the ends with no centred average are left out.';
       const data = rows(time.xs, [observed, centred], null, null);
       add(chart(container, 'Moving averages', caption, (box) => plot(box, time.label,
-        [traced('observations', colour.observed), line('centred moving average', colour.average)], data)));
+        [traced('observations', 'observed'), line('centred moving average', 'average')], data)));
     }
     if (indices && indices.values.length) {
       const k = indices.values.length;
@@ -394,8 +430,7 @@
         ? missing + ' of the ' + k + ' indices are not numbers and are left out.'
         : 'the ' + k + ' indices add up to ' + 100 * k + '.');
       const data = [seasons, indices.values.map(finite), seasons.map(() => 100)];
-      const index = line('seasonal index', colour.index);
-      index.points = { show: true, size: 7, fill: colour.index };
+      const index = seriesOf('seasonal index', 'index', 2, 7);
       // A tick at every season the width has room for, from the first.
       const seasonTicks = (u) => {
         const each = u.bbox.width / (window.devicePixelRatio || 1) / k;
@@ -404,7 +439,7 @@
       };
       const seasonLabels = (u, splits) => splits.map((v) => (Number.isInteger(v) && v >= 1 && v <= k ? names[v - 1] : ''));
       add(chart(container, 'Seasonal indices', caption, (box) => plot(box, 'season', [
-        index, line('average season (100)', colour.guide, [4, 4]),
+        index, line('average season (100)', 'guide'),
       ], data, {
         scales: { x: { time: false, range: [0.5, k + 0.5] } },
         axes: [{ label: 'season', values: seasonLabels, splits: seasonTicks },
@@ -416,7 +451,7 @@
         'season\'s average, ' + over + '.';
       const data = rows(time.xs, [residuals.values, observed.map(() => 0)], null, null);
       add(chart(container, 'Residuals', caption, (box) => plot(box, time.label,
-        [dots('residual', colour.residual), line('0', colour.guide, [4, 4])], data)));
+        [dots('residual', 'residual'), line('0', 'guide')], data)));
     }
     note();
     return drawn;

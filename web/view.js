@@ -125,6 +125,7 @@
   view.draw = (textNow, header, typedAt) => {
     if (textNow === drawnFrom) return;
     drawnFrom = textNow;
+    lastDrawn = [textNow, header, typedAt];
     removeCharts();
     const list = $('chart-list');
     try {
@@ -147,6 +148,17 @@
     $('charts-note').hidden = list.childElementCount > 0;
     page.emit('drawn', drawn);
   };
+
+  // A change of scheme (dark or light, forced colours on or off) draws the
+  // charts again in its colours.
+  let lastDrawn = null;
+  for (const query of ['(prefers-color-scheme: dark)', '(forced-colors: active)']) {
+    window.matchMedia(query).addEventListener('change', () => {
+      if (!drawn.length) return;
+      drawnFrom = '';
+      view.draw(...lastDrawn);
+    });
+  }
 
   // A chart's figure named by the chart, described by its caption, with
   // its numbers as a table that "Show numbers" shows: what a screen reader
