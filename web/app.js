@@ -39,7 +39,10 @@
     page.emit('started');
     view.clear();
     view.clearCharts();
-    view.status('running');
+    // The files left out of a choice are named through its first run.
+    const unused = data.unused ? '; ' + data.unused : '';
+    data.unused = '';
+    view.status(unused ? 'running ' + data.name + unused : 'running');
     view.running(true, true, false);
     view.toConsole();
     $('answer').focus({ preventScroll: true });
@@ -58,7 +61,7 @@
       // A run that fails draws nothing.
       if (code === 0) view.draw(latin1(page.bytesOf(current.out)), header, current.typedAt);
       else view.clearCharts();
-      view.status('ended: status ' + code);
+      view.status('ended: status ' + code + unused);
       run = null;
       view.running(false, true, hasOutput());
       $('again').focus({ preventScroll: true });
@@ -86,8 +89,9 @@
   // and the runs read it as they need it. The box shows it when it is
   // small, and only when the box holds no text of the person's own, which
   // stays. A file that cannot be read is named with the reason, and the
-  // page stays as it was.
-  page.choose = async (blob, name) => {
+  // page stays as it was. unused names the files chosen with it and left
+  // out, and why.
+  page.choose = async (blob, name, unused) => {
     const ticket = ++choosing;
     let first;
     let whole = null;
@@ -99,7 +103,7 @@
       return;
     }
     if (ticket !== choosing) return;
-    data = { blob, name, head: first };
+    data = { blob, name, head: first, unused: unused || '' };
     const own = text.value !== '' && text.value !== shown;
     let where = '';
     if (own) {
@@ -114,7 +118,7 @@
       shownData = null;
       where = ', too large to show in the box; it is read as the program needs it';
     }
-    note.textContent = 'Data: ' + name + ', ' + sizeText(blob.size) + where + '.';
+    note.textContent = 'Data: ' + name + ', ' + sizeText(blob.size) + where + '.' + (unused ? ' ' + unused + '.' : '');
     page.start();
   };
 
@@ -135,8 +139,9 @@
   // A saved transcript drawn (saved: { name, text, shown }), against time
   // when the Data.txt given with it (dataFile: { name, head }) has as many
   // observations, otherwise against the observation's number: never with
-  // other data the page holds. Nothing runs.
-  page.showSaved = (saved, dataFile) => {
+  // other data the page holds. Nothing runs. unused names the files given
+  // with them and left out, and why.
+  page.showSaved = (saved, dataFile, unused) => {
     if (run) run.replace();
     run = null;
     page.output = { out: [new TextEncoder().encode(saved.shown)], err: [] };
@@ -157,7 +162,7 @@
     }
     view.draw(saved.text, header);
     view.toConsole();
-    view.status('a saved transcript, ' + saved.name + ', drawn ' + against + '; nothing was run');
+    view.status('a saved transcript, ' + saved.name + ', drawn ' + against + '; nothing was run' + (unused ? '; ' + unused : ''));
     view.running(false, data !== null, false);
     $('copy').disabled = false;
   };
