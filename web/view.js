@@ -150,13 +150,22 @@
   };
 
   // A change of scheme (dark or light, forced colours on or off) draws the
-  // charts again in its colours.
+  // charts again in its colours; so does printing from a dark screen, in
+  // the light colours of paper while it prints.
   let lastDrawn = null;
+  const redraw = () => {
+    if (!drawn.length) return;
+    drawnFrom = '';
+    view.draw(...lastDrawn);
+  };
   for (const query of ['(prefers-color-scheme: dark)', '(forced-colors: active)']) {
-    window.matchMedia(query).addEventListener('change', () => {
-      if (!drawn.length) return;
-      drawnFrom = '';
-      view.draw(...lastDrawn);
+    window.matchMedia(query).addEventListener('change', redraw);
+  }
+  const dark = window.matchMedia('(prefers-color-scheme: dark)');
+  for (const [event, onPaper] of [['beforeprint', true], ['afterprint', false]]) {
+    window.addEventListener(event, () => {
+      document.documentElement.classList.toggle('on-paper', onPaper);
+      if (dark.matches) redraw();
     });
   }
 

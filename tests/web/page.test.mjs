@@ -884,7 +884,7 @@ for (const engineName of engineNames) {
       await close(tab);
     });
 
-    test('the dark scheme where the system asks for it: axe finds no violation; the charts\' text has 4.5:1 and their lines 3:1, as in the light', async () => {
+    test('the dark scheme where the system asks for it: axe finds no violation; the charts\' text has 4.5:1 and their lines 3:1, as in the light, and on paper', async () => {
       // The light, in the engine of the other tests.
       const plain = await engine.open();
       await plain.click('button[data-sample="monthly"]');
@@ -920,6 +920,22 @@ for (const engineName of engineNames) {
         const dark = assertChartContrast(drawn, 'dark');
         await showNumbers(tab);
         assert.deepEqual(await axeViolations(tab), [], 'dark, the charts and their numbers shown');
+        // Printed from the dark screen, the charts are drawn in the light
+        // colours of paper, and in the dark again after (WebKitWebDriver
+        // does not print).
+        if (engineName !== 'webkit') {
+          await tab.evaluate(() => {
+            window.addEventListener('beforeprint', () => {
+              window.testPrinted = window.charts.map((c) => c.plot.axes.map((a, i) => a.stroke(c.plot, i))).flat();
+            });
+          });
+          await tab.pdf(path.join(scratch, engineName + '-dark.pdf'));
+          const printed = await tab.evaluate(() => window.testPrinted);
+          assert.equal(printed.length, 8, 'the charts\' axes as printed');
+          for (const colour of printed) assert.ok(contrast(colour, 'rgb(255, 255, 255)') >= 4.5, 'printed labels ' + colour + ' on white');
+          await tab.waitFor(() => window.charts.length === 4);
+          assert.deepEqual((await chartColours(tab)).map((c) => c.axes[0].text), drawn.map((c) => c.axes[0].text), 'dark again after printing');
+        }
         // The program's message on standard error, after answers typed.
         await tab.fill('#text', '12 many 2 2020\n');
         await tab.evaluate(() => { document.getElementById('status').textContent = ''; });
