@@ -37,7 +37,9 @@
     $('prompt-live').textContent = '';
   };
 
-  // Text of the program (kind none), of its standard error, or typed.
+  // Text of the program (kind none), of its standard error, or typed;
+  // pieces of one kind in a row share a node, so that a thousand answers
+  // pasted are one box to lay out, not a thousand.
   view.show = (chunk, kind) => {
     if (!chunk) return;
     if (kind === 'typed') {
