@@ -378,8 +378,13 @@ for (const engineName of engineNames) {
       await answers(tab, ['2', 'n']);
       const replacing = native(quarterly, '2\nn\n').stdout;
       assert.ok(replacing.equals(await saved(tab)), 'the replacing run alone');
-      const shown = await tab.evaluate(() => Array.from(document.getElementById('transcript').childNodes)
-        .filter((n) => !(n.classList && n.classList.contains('typed'))).map((n) => n.textContent).join(''));
+      // The transcript's text less what was typed, however it is laid out.
+      const shown = await tab.evaluate(() => {
+        const walker = document.createTreeWalker(document.getElementById('transcript'), NodeFilter.SHOW_TEXT);
+        let text = '';
+        for (let n = walker.nextNode(); n; n = walker.nextNode()) if (!n.parentElement.closest('.typed')) text += n.data;
+        return text;
+      });
       assert.equal(shown, replacing.toString('utf8'), 'the replacing run alone is shown');
       assert.equal(await tab.evaluate(() => window.runsAlive), 0, 'the replaced run has ended');
       // Text typed in the box goes in as UTF-8, and a sample does not replace it.
@@ -518,10 +523,22 @@ for (const engineName of engineNames) {
       assert.ok(times.shown < 100, '1,000 pasted lines reach their last prompt in ' + times.shown.toFixed(0) + ' ms');
       assert.ok(times.done < 250, 'and the page has laid it out in ' + times.done.toFixed(0) + ' ms');
       assert.equal(await tab.inputValue('#answer'), '');
+      // The last prompt in view, the whole of the program's text shown in
+      // order, the answers among it.
+      assertInView(await layout(tab), 'after the paste');
+      const all = typed.concat(pasted).map((l) => l + '\n').join('');
+      const expected = native(monthly, all).stdout;
+      const [program, answered] = await tab.evaluate(() => {
+        const walker = document.createTreeWalker(document.getElementById('transcript'), NodeFilter.SHOW_TEXT);
+        const text = ['', ''];
+        for (let n = walker.nextNode(); n; n = walker.nextNode()) text[n.parentElement.closest('.typed') ? 1 : 0] += n.data;
+        return text;
+      });
+      assert.equal(program, expected.toString('utf8'), 'the program\'s text as shown');
+      assert.equal(answered, all, 'the answers as shown');
       await tab.click('#end');
       await ended(tab);
-      const all = typed.concat(pasted).map((l) => l + '\n').join('');
-      assert.ok(native(monthly, all).stdout.equals(await saved(tab)), 'the bytes of the dialogue');
+      assert.ok(expected.equals(await saved(tab)), 'the bytes of the dialogue');
       await close(tab);
     });
 
