@@ -517,11 +517,11 @@ for (const engineName of engineNames) {
         ' answers (' + sorted[0].toFixed(1) + ' to ' + sorted[sorted.length - 1].toFixed(1) + ' ms); 1,000 lines pasted: ' +
         'the last prompt in ' + times.shown.toFixed(0) + ' ms, laid out in ' + times.done.toFixed(0) + ' ms');
       assert.equal(sorted.length, typed.length, 'each answer timed');
-      // The prompt is in the transcript within 100 ms; the one layout of
-      // the whole transcript after it (ninety thousand characters, 60 ms
-      // in WebKit) within 250.
+      // The prompt is in the transcript, and laid out in view, within
+      // 100 ms (the whole transcript of ninety thousand characters laid
+      // out would take 60 ms in WebKit).
       assert.ok(times.shown < 100, '1,000 pasted lines reach their last prompt in ' + times.shown.toFixed(0) + ' ms');
-      assert.ok(times.done < 250, 'and the page has laid it out in ' + times.done.toFixed(0) + ' ms');
+      assert.ok(times.done < 100, 'and the page has laid it out in ' + times.done.toFixed(0) + ' ms');
       assert.equal(await tab.inputValue('#answer'), '');
       // The last prompt in view, the whole of the program's text shown in
       // order, the answers among it.
@@ -536,6 +536,20 @@ for (const engineName of engineNames) {
       });
       assert.equal(program, expected.toString('utf8'), 'the program\'s text as shown');
       assert.equal(answered, all, 'the answers as shown');
+      // Scrolled back to its start, the transcript shows its first lines.
+      const start = await tab.evaluate(async () => {
+        const transcript = document.getElementById('transcript');
+        transcript.scrollTop = 0;
+        for (let i = 0; i < 3; i++) await new Promise((r) => requestAnimationFrame(r));
+        const first = document.createTreeWalker(transcript, NodeFilter.SHOW_TEXT).nextNode();
+        const range = document.createRange();
+        range.setStart(first, 0);
+        range.setEnd(first, 7);
+        const line = range.getBoundingClientRect();
+        const pane = transcript.getBoundingClientRect();
+        return { text: range.toString(), height: line.height, inside: line.top >= pane.top && line.bottom <= pane.bottom };
+      });
+      assert.ok(start.height > 0 && start.inside, 'the first line shown at the start: ' + JSON.stringify(start));
       await tab.click('#end');
       await ended(tab);
       assert.ok(expected.equals(await saved(tab)), 'the bytes of the dialogue');
