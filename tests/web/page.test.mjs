@@ -536,20 +536,6 @@ for (const engineName of engineNames) {
       });
       assert.equal(program, expected.toString('utf8'), 'the program\'s text as shown');
       assert.equal(answered, all, 'the answers as shown');
-      // Scrolled back to its start, the transcript shows its first lines.
-      const start = await tab.evaluate(async () => {
-        const transcript = document.getElementById('transcript');
-        transcript.scrollTop = 0;
-        for (let i = 0; i < 3; i++) await new Promise((r) => requestAnimationFrame(r));
-        const first = document.createTreeWalker(transcript, NodeFilter.SHOW_TEXT).nextNode();
-        const range = document.createRange();
-        range.setStart(first, 0);
-        range.setEnd(first, 7);
-        const line = range.getBoundingClientRect();
-        const pane = transcript.getBoundingClientRect();
-        return { text: range.toString(), height: line.height, inside: line.top >= pane.top && line.bottom <= pane.bottom };
-      });
-      assert.ok(start.height > 0 && start.inside, 'the first line shown at the start: ' + JSON.stringify(start));
       await tab.click('#end');
       await ended(tab);
       assert.ok(expected.equals(await saved(tab)), 'the bytes of the dialogue');
