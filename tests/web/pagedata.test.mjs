@@ -498,6 +498,10 @@ test('files dropped together: a Data.txt and a transcript paired whichever comes
   }, files.map(([name, bytes]) => [name, Buffer.from(bytes).toString('latin1')]));
   const settled = () => tab.waitForFunction(() => /(^a saved transcript|^ended:)/.test(document.getElementById('status').textContent));
   const notes = 'notes.txt';
+  // A file of no header paired with a transcript is read as the program
+  // reads it, and the program's own message says why it is no Data.txt.
+  const notesWhy = native(Buffer.from('Some notes\n'), '').stderr.toString('latin1').trim();
+  const literal = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
   for (const [what, files, want, first] of [
     ['a transcript, then its Data.txt', [['out.txt', out], ['Data.txt', monthly]],
       /^a saved transcript, out\.txt, drawn with the data of Data\.txt; nothing was run$/, 2021],
@@ -510,7 +514,8 @@ test('files dropped together: a Data.txt and a transcript paired whichever comes
     ['a transcript with two Data.txt', [['Data.txt', monthly], ['out.txt', out], ['Data2.txt', quarterly]],
       /^a saved transcript, out\.txt, drawn with the data of Data\.txt; nothing was run; Data2\.txt was not used: Data\.txt gives the transcript its time axis$/, 2021],
     ['a transcript with a file of no header', [[notes, 'Some notes\n'], ['out.txt', out]],
-      /^a saved transcript, out\.txt, drawn against the observation's number \(notes\.txt does not begin with a header\); nothing was run$/, 1],
+      new RegExp('^a saved transcript, out\\.txt, drawn against the observation\'s number \\(notes\\.txt cannot be read as ' +
+        'the program reads it: ' + literal(notesWhy) + '\\); nothing was run$'), 1],
     ['two Data.txt', [['a.txt', monthly], ['b.txt', quarterly]],
       /^ended: status 0; b\.txt was not run: a run reads one Data\.txt, and a\.txt came first$/, null],
     ['two Data.txt of one name', [['Data.txt', monthly], ['Data.txt', quarterly]],
