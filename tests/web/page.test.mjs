@@ -953,17 +953,36 @@ for (const engineName of engineNames) {
         assert.deepEqual(await axeViolations(tab), [], 'dark, the charts and their numbers shown');
         // Printed from the dark screen, the charts are drawn in the light
         // colours of paper, and in the dark again after (WebKitWebDriver
-        // does not print).
+        // does not print); so are the finer copies drawn for print: their
+        // opaque pixels dark ink (the labels, titles and observations),
+        // none the dark scheme's light ink.
         if (engineName !== 'webkit') {
           await tab.evaluate(() => {
             window.addEventListener('beforeprint', () => {
               window.testPrinted = window.charts.map((c) => c.plot.axes.map((a, i) => a.stroke(c.plot, i))).flat();
+              window.testCopies = Array.from(document.querySelectorAll('#chart-list .plot-print canvas'), (canvas) => {
+                const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+                const ink = { dark: 0, light: 0 };
+                for (let i = 0; i < pixels.length; i += 4) {
+                  if (pixels[i + 3] < 200) continue;
+                  const sum = pixels[i] + pixels[i + 1] + pixels[i + 2];
+                  if (sum < 150) ink.dark++;
+                  else if (sum > 600) ink.light++;
+                }
+                return ink;
+              });
             });
           });
           await tab.pdf(path.join(scratch, engineName + '-dark.pdf'));
           const printed = await tab.evaluate(() => window.testPrinted);
           assert.equal(printed.length, 8, 'the charts\' axes as printed');
           for (const colour of printed) assert.ok(contrast(colour, 'rgb(255, 255, 255)') >= 4.5, 'printed labels ' + colour + ' on white');
+          const copies = await tab.evaluate(() => window.testCopies);
+          assert.equal(copies.length, 4, 'a copy for print of each chart');
+          copies.forEach((ink, i) => {
+            assert.ok(ink.dark > 300 && ink.light === 0, drawn[i].name + '\'s copy for print in paper\'s colours: ' +
+              ink.dark + ' pixels of dark ink, ' + ink.light + ' of light');
+          });
           await tab.waitFor(() => window.charts.length === 4);
           assert.deepEqual((await chartColours(tab)).map((c) => c.axes[0].text), drawn.map((c) => c.axes[0].text), 'dark again after printing');
         }
