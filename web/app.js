@@ -39,7 +39,10 @@
     page.emit('started');
     view.clear();
     view.clearCharts();
-    view.status('running');
+    // The files left out of a choice are named through its first run.
+    const unused = data.unused ? '; ' + data.unused : '';
+    data.unused = '';
+    view.status(unused ? 'running ' + data.name + unused : 'running');
     view.running(true, true, false);
     view.toConsole();
     $('answer').focus({ preventScroll: true });
@@ -67,7 +70,7 @@
       // A run that fails draws nothing.
       if (code === 0) draw();
       else view.clearCharts();
-      view.status('ended: status ' + code);
+      view.status('ended: status ' + code + unused);
       run = null;
       view.running(false, true, hasOutput());
       $('again').focus({ preventScroll: true });
@@ -95,8 +98,9 @@
   // and the runs read it as they need it. The box shows it when it is
   // small, and only when the box holds no text of the person's own, which
   // stays. A file that cannot be read is named with the reason, and the
-  // page stays as it was.
-  page.choose = async (blob, name) => {
+  // page stays as it was. unused names the files chosen with it and left
+  // out, and why.
+  page.choose = async (blob, name, unused) => {
     const ticket = ++choosing;
     let first;
     let whole = null;
@@ -108,7 +112,7 @@
       return;
     }
     if (ticket !== choosing) return;
-    data = { blob, name, head: first };
+    data = { blob, name, head: first, unused: unused || '' };
     const own = text.value !== '' && text.value !== shown;
     let where = '';
     if (own) {
@@ -123,7 +127,7 @@
       shownData = null;
       where = ', too large to show in the box; it is read as the program needs it';
     }
-    note.textContent = 'Data: ' + name + ', ' + sizeText(blob.size) + where + '.';
+    note.textContent = 'Data: ' + name + ', ' + sizeText(blob.size) + where + '.' + (unused ? ' ' + unused + '.' : '');
     page.start();
   };
 
@@ -145,9 +149,10 @@
   // with the trend's facts of the Data.txt given with it (dataFile: { name,
   // head, file }), read as the program reads it, when it has as many
   // observations, otherwise against the observation's number: never with
-  // other data the page holds. Nothing runs. A promise of it drawn.
+  // other data the page holds. Nothing runs. unused names the files given
+  // with them and left out, and why. A promise of it drawn.
   let savedShown = 0;
-  page.showSaved = async (saved, dataFile) => {
+  page.showSaved = async (saved, dataFile, unused) => {
     const ticket = ++savedShown;
     if (run) run.replace();
     run = null;
@@ -175,7 +180,7 @@
       against = 'with the data of ' + dataFile.name;
     }
     view.draw(saved.text, facts);
-    view.status('a saved transcript, ' + saved.name + ', drawn ' + against + '; nothing was run');
+    view.status('a saved transcript, ' + saved.name + ', drawn ' + against + '; nothing was run' + (unused ? '; ' + unused : ''));
   };
 
   // A file offered as a saved transcript that is not one: nothing changes.

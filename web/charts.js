@@ -124,9 +124,9 @@
     // Facts of another series than the transcript's are not shown.
     const own = facts && !facts.why && (live || !trend.model || modelKey[trend.model] === facts.reported);
     const usable = own ? facts : null;
-    let caption = 'Trend: the observations (grey line and points) and ' + (trend.model
+    let caption = 'Trend: the observations (a line through their points) and ' + (trend.model
       ? 'the trend values of the ' + modelName[modelKey[trend.model]] : 'the trend values listed, with no model reported') +
-      ' (blue line), ' + over + '.';
+      ' (a line without points), ' + over + '.';
     const series = [
       { label: 'observations', kind: 'traced', colour: 'observed', values: observed },
       { label: 'trend values', kind: 'line', colour: 'trend', values: trend.values },
@@ -155,9 +155,9 @@
           if (farX) xRange = [xs[0], xs[xs.length - 1]];
           if (ys && yspan > 0) yRange = (u) => uPlot.rangeNum(ys[0], ys[1], 0.1, true);
           caption += ' The forecast for ' + at + ' is ' + f.text + ', far outside the series: it is shown at the ' +
-            'plot\'s edge with its time and value (orange arrow).';
+            'plot\'s edge with its time and value (an arrow).';
         } else {
-          caption += ' The forecast for ' + at + ' is ' + f.text + ' (orange dot).';
+          caption += ' The forecast for ' + at + ' is ' + f.text + ' (the large dot).';
         }
       } else {
         caption += ' The forecast is ' + f.text + place.words + '.';
@@ -247,7 +247,7 @@
       const centred = averages.values.map((v, i) => (i >= first && i < first + n - k ? v : NaN));
       const gaps = n - Math.max(0, n - k);
       add(page.figure(container, { name: 'Moving averages', x,
-        caption: 'Centred ' + k + '-term moving averages (green line) over the observations (grey line and points), ' +
+        caption: 'Centred ' + k + '-term moving averages (a line without points) over the observations (a line through their points), ' +
           over + '; the ' + gaps + ' positions at the ends with no centred average are left out.',
         series: [{ label: 'observations', kind: 'traced', colour: 'observed', values: observed },
           { label: 'centred moving average', kind: 'line', colour: 'average', values: centred }] }));
@@ -257,7 +257,7 @@
       const seasons = indices.values.map((_, s) => s + 1);
       const { names, known: placed } = seasonNames(k, known);
       const missing = indices.values.filter((v) => !Number.isFinite(v)).length;
-      const caption = 'Seasonal indices by season (blue line), ' + (placed
+      const caption = 'Seasonal indices by season (a line through their points), ' + (placed
         ? 'from the season of the first observation (' + names[0] + ')'
         : 'numbered from the season of the first observation, as the transcript alone does not give the start') +
         ': this program\'s indices are each season\'s level of the smoothed series (the average of its centred ' +
@@ -277,7 +277,7 @@
     }
     if (residuals) {
       add(page.figure(container, { name: 'Residuals', x,
-        caption: 'Residuals (red dots): each observation less the mean of its trend value and its ' +
+        caption: 'Residuals (dots, about a dashed line at 0): each observation less the mean of its trend value and its ' +
           'season\'s average, ' + over + '.',
         series: [{ label: 'residual', kind: 'dots', colour: 'residual', values: residuals.values },
           { label: '0', kind: 'guide', colour: 'guide', values: observed.map(() => 0) }] }));

@@ -11,14 +11,31 @@
 'use strict';
 
 (function (page) {
-  // The charts' colours: the page's style sheet may set each as a custom
-  // property (--chart-observed, ...) for a scheme or forced colours.
-  const defaults = { observed: '#555555', trend: '#0b5cad', forecast: '#c2410c', average: '#1d6b2f',
-    index: '#0b5cad', residual: '#b00020', guide: '#8a8a8a', ink: '#000000', grid: 'rgba(0, 0, 0, 0.07)' };
+  // The charts' colours and dashes as the display shows the page, from the
+  // style sheet's custom properties (style.css): --chart-ink for labels and
+  // titles, --chart-grid, --chart-paper under a saved picture, and a colour
+  // --chart-NAME and a dash --chart-NAME-dash (lengths in CSS pixels, or
+  // none) for each kind of series. Each colour is resolved to rgb() by an
+  // element of the page, since a canvas takes no var() and a system colour
+  // (forced colours) is the theme's only once resolved. Read afresh for
+  // each drawing: light, dark, forced, or paper's while the page prints.
+  const series = ['observed', 'trend', 'forecast', 'average', 'index', 'residual', 'guide'];
   function colours() {
-    const style = getComputedStyle(document.documentElement);
-    const c = {};
-    for (const key of Object.keys(defaults)) c[key] = style.getPropertyValue('--chart-' + key).trim() || defaults[key];
+    const probe = document.createElement('span');
+    probe.hidden = true;
+    probe.style.forcedColorAdjust = 'none';
+    document.body.appendChild(probe);
+    const c = { dash: {} };
+    for (const name of ['ink', 'grid', 'paper', ...series]) {
+      probe.style.color = 'var(--chart-' + name + ')';
+      c[name] = getComputedStyle(probe).color;
+    }
+    probe.remove();
+    const root = getComputedStyle(document.documentElement);
+    for (const name of series) {
+      const lengths = root.getPropertyValue('--chart-' + name + '-dash').trim().split(/\s+/).map(Number);
+      if (lengths.every((v) => v > 0)) c.dash[name] = lengths;
+    }
     return c;
   }
 
@@ -100,17 +117,17 @@
 
   // How each kind of series is drawn: a series as an analyst reads it, a
   // line through its points; a line alone; dots; the forecast's dot; a
-  // dashed guide.
+  // guide. The dash is the display's for its colour (a guide's always, the
+  // fitted lines' under forced colours).
   function look(s, c, k) {
     const stroke = c[s.colour];
-    const base = { label: s.label, stroke };
+    const dash = c.dash[s.colour];
+    const base = { label: s.label, stroke, dash: dash && dash.map((v) => v * k) };
     if (s.kind === 'traced') return Object.assign(base, { width: 1.5 * k, points: { show: true, size: 5 * k, fill: stroke } });
     if (s.kind === 'dots' || s.kind === 'forecast') {
       return Object.assign(base, { width: 0, points: { show: true, size: (s.kind === 'dots' ? 6 : 10) * k, fill: stroke } });
     }
-    const line = Object.assign(base, { width: 2 * k, points: { show: Boolean(s.points), size: 7 * k, fill: stroke } });
-    if (s.kind === 'guide') line.dash = [4 * k, 4 * k];
-    return line;
+    return Object.assign(base, { width: 2 * k, points: { show: Boolean(s.points), size: 7 * k, fill: stroke } });
   }
 
   // The rows of the figure: every x of any series in order, and each
@@ -203,10 +220,10 @@
     ctx.restore();
   };
 
-  // uPlot's options for the figure at a CSS width, every length k times
-  // (k > 1 for the copy drawn for print, its canvas k times as fine).
-  function options(design, width, k) {
-    const c = colours();
+  // uPlot's options for the figure at a CSS width in the colours c, every
+  // length k times (k > 1 for the copy drawn for print, its canvas k times
+  // as fine).
+  function options(design, width, k, c) {
     const font = (bold) => (bold ? 'bold ' : '') + 12 * k + 'px system-ui, sans-serif';
     const axis = (extra) => Object.assign({ stroke: c.ink, font: font(false), labelFont: font(true), labelSize: 30 * k,
       gap: 5 * k, size: room(k), values: tickLabels, ticks: { size: 10 * k, width: k, stroke: c.grid },
@@ -224,7 +241,8 @@
       scales: { x: { time: false, range: x.range }, y: { range: design.yRange } },
       axes: [xAxis, axis({ space: 30 * k })],
       padding: [null, rightRoom(k), null, null],
-      legend: { live: false },
+      // A dashed series has a dashed swatch.
+      legend: { live: false, markers: { dash: (u, i) => (u.series[i].dash ? 'dashed' : 'solid') } },
       cursor: { show: false },
       series: [{ label: x.label }, ...design.series.map((s) => look(s, c, k))],
     };
@@ -234,8 +252,9 @@
     return o;
   }
 
-  // The chart's canvas on white with its caption under it.
-  function savePng(u, caption, slug) {
+  // The chart's canvas on the paper it was drawn for, with its caption
+  // under it in the chart's ink.
+  function savePng(u, caption, slug, c) {
     const source = u.ctx.canvas;
     const r = source.width / u.width;
     const out = document.createElement('canvas');
@@ -257,10 +276,10 @@
     if (current) lines.push(current);
     out.width = source.width;
     out.height = source.height + pad * 2 + lines.length * size * 1.4;
-    ctx.fillStyle = '#ffffff';
+    ctx.fillStyle = c.paper;
     ctx.fillRect(0, 0, out.width, out.height);
     ctx.drawImage(source, 0, 0);
-    ctx.fillStyle = '#1b1b1b';
+    ctx.fillStyle = c.ink;
     ctx.font = size + 'px sans-serif';
     lines.forEach((l, i) => ctx.fillText(l, pad, source.height + pad + (i + 1) * size * 1.2));
     out.toBlob((blob) => page.download(blob, slug + '.png'), 'image/png');
@@ -290,9 +309,10 @@
     if (design.beside) fig.append(design.beside);
     container.appendChild(fig);
     const data = rows(design);
+    const c = colours();
     let u;
     try {
-      u = new uPlot(options(design, Math.max(240, box.clientWidth || 480), 1), data, box);
+      u = new uPlot(options(design, Math.max(240, box.clientWidth || 480), 1, c), data, box);
     } catch (e) {
       box.remove();
       const failed = document.createElement('p');
@@ -312,7 +332,7 @@
       fig.append(b);
       return b;
     };
-    button('Save as PNG', () => savePng(u, design.caption, slug));
+    button('Save as PNG', () => savePng(u, design.caption, slug, c));
     button('Save as CSV', () => page.download(new Blob([csv(table)], { type: 'text/csv' }), slug + '.csv'));
     const numbers = numbersTable(design, table);
     numbers.id = id + '-numbers';
@@ -338,7 +358,8 @@
         u.setSize({ width: w, height: heightFor(w) });
       },
       // For print: a copy whose canvas has at least 2000 pixels across,
-      // over 200 an inch on any paper's width.
+      // over 200 an inch on any paper's width, in the colours of the page
+      // as it prints (on-paper).
       print(on) {
         if (print) {
           print.destroy();
@@ -353,7 +374,7 @@
         copy.setAttribute('aria-hidden', 'true');
         box.after(copy);
         try {
-          print = new uPlot(options(design, u.width, k), data, copy);
+          print = new uPlot(options(design, u.width, k, colours()), data, copy);
           // Drawn now, as the page is laid out for print (Chromium then
           // records the canvas as vector graphics).
           print.batch(() => {});
@@ -372,6 +393,7 @@
     return record;
   };
 
-  window.addEventListener('beforeprint', () => shown.forEach((f) => f.print(true)));
-  window.addEventListener('afterprint', () => shown.forEach((f) => f.print(false)));
+  // The figures' copies for print drawn (on) or removed; the view calls it
+  // as the page prints, once it is marked on-paper.
+  page.printFigures = (on) => shown.forEach((f) => f.print(on));
 })(window.timeseriesPage = window.timeseriesPage || {});

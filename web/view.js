@@ -20,8 +20,28 @@
 
   const view = (page.view = {});
 
-  view.hint = () => {
+  // The transcript is kept in blocks of at most LINES lines of the
+  // program's (an answer or a message stays whole in its block). All but
+  // the last two, a hundred lines and more above its end, are laid out
+  // only while they are near the view (style.css): a long dialogue, or a
+  // paste of a thousand answers, costs the layout of its last lines, not of
+  // all it has written, and the end, where the view follows, is always
+  // laid out whole.
+  const LINES = 100;
+  let block = null;      // the block being filled
+  let before = null;     // the one before it
+  let blockLines = 0;    // the line ends in it
+  let atLineStart = true;
+
+  const emptied = () => {
     transcript.textContent = '';
+    block = before = null;
+    blockLines = 0;
+    atLineStart = true;
+  };
+
+  view.hint = () => {
+    emptied();
     const p = document.createElement('span');
     p.className = 'hint';
     p.textContent = 'Nothing has run yet. First choose the data in part 1: a sample, your Data.txt, ' +
@@ -31,11 +51,40 @@
   };
 
   view.clear = () => {
-    transcript.textContent = '';
+    emptied();
     sinceAnswer = '';
     atPrompt = false;
     $('prompt-live').textContent = '';
   };
+
+  // A piece put at the end of the transcript: a new block once the last
+  // holds its lines and ends a line. Pieces of one kind in a row share a
+  // node, so that a thousand answers pasted are one box, not a thousand.
+  function put(text, kind) {
+    if (!block || (blockLines >= LINES && atLineStart)) {
+      if (before) before.classList.add('far');
+      before = block;
+      block = document.createElement('span');
+      block.className = 'lines';
+      transcript.appendChild(block);
+      blockLines = 0;
+    }
+    const last = block.lastChild;
+    if (!kind && last && last.nodeType === Node.TEXT_NODE) {
+      last.appendData(text);
+    } else if (!kind) {
+      block.appendChild(document.createTextNode(text));
+    } else if (last && last.className === kind) {
+      last.firstChild.appendData(text);
+    } else {
+      const span = document.createElement('span');
+      span.className = kind;
+      span.textContent = text;
+      block.appendChild(span);
+    }
+    for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) blockLines++;
+    atLineStart = text.endsWith('\n');
+  }
 
   // Text of the program (kind none), of its standard error, or typed.
   view.show = (chunk, kind) => {
@@ -46,21 +95,33 @@
     } else if (!kind) {
       sinceAnswer += chunk;
     }
-    const last = transcript.lastChild;
-    if (!kind && last && last.nodeType === Node.TEXT_NODE) {
-      last.appendData(chunk);
-    } else if (!kind) {
-      transcript.appendChild(document.createTextNode(chunk));
-    } else if (kind === 'stderr' && last && last.className === kind) {
-      last.firstChild.appendData(chunk);
-    } else {
-      const span = document.createElement('span');
-      span.className = kind;
-      span.textContent = chunk;
-      transcript.appendChild(span);
+    if (kind) put(chunk, kind);
+    // The program's text cut at line ends to fill each block, the line a
+    // full block ends in finished there.
+    for (let rest = kind ? '' : chunk; rest;) {
+      const room = block && !(blockLines >= LINES && atLineStart) ? LINES - blockLines : LINES;
+      let at = -1;
+      for (let n = Math.max(1, room); n > 0 && (at = rest.indexOf('\n', at + 1)) >= 0; n--);
+      const cut = at < 0 ? rest.length : at + 1;
+      put(rest.slice(0, cut));
+      rest = rest.slice(cut);
     }
-    transcript.scrollTop = transcript.scrollHeight;
+    scrollSoon();
   };
+
+  // The transcript's end brought into view once a frame, not at every
+  // piece shown: reading scrollHeight lays the page out, and a paste of a
+  // thousand answers shows a thousand pieces in one task. At a prompt
+  // follow() scrolls at once.
+  let scrolling = false;
+  function scrollSoon() {
+    if (scrolling) return;
+    scrolling = true;
+    requestAnimationFrame(() => {
+      scrolling = false;
+      transcript.scrollTop = transcript.scrollHeight;
+    });
+  }
 
   // The view follows the output, as a terminal's does: the console pane,
   // no taller than the window, is brought wholly into view, so that the
@@ -110,10 +171,12 @@
   // forecast its time. Whatever fails in drawing is shown in the charts
   // column with its reason, and only there.
   let drawnFacts = null;
+  let lastDrawn = null;  // what they were drawn with, for a redraw
   view.draw = (textNow, facts, typedAt) => {
     if (textNow === drawnFrom && facts === drawnFacts) return;
     drawnFrom = textNow;
     drawnFacts = facts;
+    lastDrawn = [textNow, facts, typedAt];
     removeCharts();
     const list = $('chart-list');
     try {
@@ -135,6 +198,33 @@
     $('charts-note').hidden = list.childElementCount > 0;
     page.emit('drawn', drawn);
   };
+
+  // A change of scheme (dark or light, forced colours on or off) draws the
+  // charts again in its colours.
+  const redraw = () => {
+    if (!drawn.length) return;
+    drawnFrom = '';
+    view.draw(...lastDrawn);
+  };
+  for (const query of ['(prefers-color-scheme: dark)', '(forced-colors: active)']) {
+    window.matchMedia(query).addEventListener('change', redraw);
+  }
+
+  // Printed, the page is marked on-paper, so that the charts read paper's
+  // light colours even from a dark screen: those shown are drawn again in
+  // them, and only then each figure's copy for print (figure.js), which
+  // reads its colours as it is drawn. After printing, the screen's again.
+  const dark = window.matchMedia('(prefers-color-scheme: dark)');
+  window.addEventListener('beforeprint', () => {
+    document.documentElement.classList.add('on-paper');
+    if (dark.matches) redraw();
+    page.printFigures(true);
+  });
+  window.addEventListener('afterprint', () => {
+    page.printFigures(false);
+    document.documentElement.classList.remove('on-paper');
+    if (dark.matches) redraw();
+  });
 
   // uPlot holds listeners on the window until a chart is destroyed.
   function removeCharts() {

@@ -11,8 +11,10 @@
 // throws leaves the dialogue as it is; the forecast's dot at the typed
 // time, or none with the reason from a transcript that cannot give it; a
 // transcript drawn on its own axis only, refused when it is not one, read
-// from UTF-16, cut or joined; tick labels whole and distinct, seasons by
-// their place in the year, CSV beside PNG; folders and files that cannot
+// from UTF-16 (without its mark too), cut or joined; files dropped
+// together, paired or named with why they were left out; tick labels
+// whole and distinct, seasons by their place in the year, CSV beside PNG;
+// folders and files that cannot
 // be read; a 1 GB file's first prompt, and the renderer's memory (read
 // through Chromium's own protocol, so Chromium only; the first prompt in
 // every engine). The browser is driven
@@ -474,6 +476,89 @@ test('a transcript is drawn on its own axis only; a file that is not one is refu
     assert.deepEqual(await tab.evaluate(() => [document.getElementById('transcript').textContent, window.runsAlive,
       document.getElementById('data-note').textContent]), before, name);
   }
+  assert.deepEqual(await tab.problems(), []);
+  await context.close();
+});
+
+test('files dropped together: a Data.txt and a transcript paired whichever comes first; any other pair named in the status line with why', async () => {
+  const { tab, context } = await open();
+  const monthly = sample('monthly');
+  const quarterly = sample('quarterly');
+  const out = native(monthly, '3\ny\n2030\nn\nn\n').stdout;
+  const other = native(quarterly, '2\nn\n').stdout;
+  // Saved without its byte order mark, as some tools write UTF-16.
+  const utf16 = Buffer.from(out.toString('latin1').replace(/\n/g, '\r\n'), 'utf16le');
+  // Dropped on the page's heading, as a person drops files from a folder.
+  const drop = (files) => tab.evaluate((list) => {
+    const transfer = new DataTransfer();
+    for (const [name, text] of list) {
+      transfer.items.add(new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], name, { type: 'text/plain' }));
+    }
+    document.querySelector('header h1').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, files.map(([name, bytes]) => [name, Buffer.from(bytes).toString('latin1')]));
+  const settled = () => tab.waitForFunction(() => /(^a saved transcript|^ended:)/.test(document.getElementById('status').textContent));
+  const notes = 'notes.txt';
+  // A file of no header paired with a transcript is read as the program
+  // reads it, and the program's own message says why it is no Data.txt.
+  const notesWhy = native(Buffer.from('Some notes\n'), '').stderr.toString('latin1').trim();
+  const literal = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  for (const [what, files, want, first] of [
+    ['a transcript, then its Data.txt', [['out.txt', out], ['Data.txt', monthly]],
+      /^a saved transcript, out\.txt, drawn with the data of Data\.txt; nothing was run$/, 2021],
+    ['a Data.txt, then its transcript', [['Data.txt', monthly], ['out.txt', out]],
+      /^a saved transcript, out\.txt, drawn with the data of Data\.txt; nothing was run$/, 2021],
+    ['a transcript in UTF-16 without its mark, with its Data.txt', [['Data.txt', monthly], ['out-utf16.txt', utf16]],
+      /^a saved transcript, out-utf16\.txt, drawn with the data of Data\.txt; nothing was run$/, 2021],
+    ['two transcripts', [['out.txt', out], ['other.txt', other]],
+      /^a saved transcript, out\.txt, drawn against the observation's number; nothing was run; other\.txt was not drawn: one transcript is drawn at a time, and out\.txt came first$/, 1],
+    ['a transcript with two Data.txt', [['Data.txt', monthly], ['out.txt', out], ['Data2.txt', quarterly]],
+      /^a saved transcript, out\.txt, drawn with the data of Data\.txt; nothing was run; Data2\.txt was not used: Data\.txt gives the transcript its time axis$/, 2021],
+    ['a transcript with a file of no header', [[notes, 'Some notes\n'], ['out.txt', out]],
+      new RegExp('^a saved transcript, out\\.txt, drawn against the observation\'s number \\(notes\\.txt cannot be read as ' +
+        'the program reads it: ' + literal(notesWhy) + '\\); nothing was run$'), 1],
+    ['two Data.txt', [['a.txt', monthly], ['b.txt', quarterly]],
+      /^ended: status 0; b\.txt was not run: a run reads one Data\.txt, and a\.txt came first$/, null],
+    ['two Data.txt of one name', [['Data.txt', monthly], ['Data.txt', quarterly]],
+      /^ended: status 0; Data\.txt \(file 2 of 2\) was not run: a run reads one Data\.txt, and Data\.txt \(file 1 of 2\) came first$/, null],
+    ['a file of no header, then a Data.txt', [[notes, 'Some notes\n'], ['Data.txt', monthly]],
+      /^ended: status 0; notes\.txt was not run: it does not begin with a Data\.txt header, and Data\.txt does$/, null],
+  ]) {
+    await tab.evaluate(() => {
+      window.charts = [];
+      window.waits = 0;
+      document.getElementById('status').textContent = '';
+    });
+    await drop(files);
+    if (first === null) {
+      // The run of the file used, to its first prompt: the status names
+      // what was left out while it runs, and after.
+      await tab.waitForFunction(() => window.waits >= 1);
+      assert.match(await status(tab), /^running /, what);
+      assert.ok((await tab.textContent('#data-note')).includes(' was not run: '), what + ': the data note says it too');
+      await tab.click('#end');
+    }
+    await settled();
+    assert.match(await status(tab), want, what);
+    if (first === null) {
+      assert.ok(native(monthly, '').stdout.equals(Buffer.from(await tab.evaluate(() => window.stdoutBytes()))), what + ': the monthly sample ran');
+      // Run again: the choice is made, and the status says no more of it.
+      await tab.evaluate(() => { window.waits = 0; });
+      await tab.click('#again');
+      await tab.waitForFunction(() => window.waits >= 1);
+      assert.equal(await status(tab), 'running', what + ': run again');
+      await tab.click('#end');
+      await ended(tab);
+    } else {
+      await tab.waitForFunction(() => window.charts.length === 4);
+      const drawn = await charts(tab);
+      assert.equal(drawn[0].data[0][0], first, what + ': the time axis');
+      assert.equal(drawn[0].data[1].filter((v) => v !== null).length, 48, what + ': the transcript drawn');
+    }
+  }
+  // Chosen together under "draw a saved transcript": the same.
+  await tab.setInputFiles('#saved', [file('other.txt', other), file('out.txt', out)]);
+  await tab.waitForFunction(() => /was not drawn/.test(document.getElementById('status').textContent));
+  assert.match(await status(tab), /^a saved transcript, other\.txt, drawn .*; out\.txt was not drawn: one transcript is drawn at a time, and other\.txt came first$/);
   assert.deepEqual(await tab.problems(), []);
   await context.close();
 });
