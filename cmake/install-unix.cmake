@@ -2,6 +2,14 @@
 # The Unix layout (GNUInstallDirs) and the Debian package: cpack -G DEB in
 # the build directory gives timeseries_<version>_<arch>.deb.
 include(GNUInstallDirs)
+# Where the program, run at a terminal without a Data.txt, finds the samples
+# it names (console-posix.cpp): relative to its own directory, so that an
+# install under any prefix finds its own, and for the program as built here,
+# the source tree's.
+file(RELATIVE_PATH installed ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DOCDIR}/examples)
+file(RELATIVE_PATH built ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/examples)
+set_property(SOURCE src/console-posix.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+             TIMESERIES_INSTALLED_SAMPLES="${installed}" TIMESERIES_BUILT_SAMPLES="${built}")
 install(TARGETS timeseries RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped install (cmake --install --strip, and the package) also drops
 # the sections Debian strips: the compiler's .comment and .note.
@@ -18,10 +26,19 @@ add_custom_command(OUTPUT changelog.gz
   COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > changelog.gz
   DEPENDS packaging/changelog VERBATIM)
 add_custom_target(compressed ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+# Beside it, the page as HTML with its style sheet, made by mandoc, without
+# which the program builds, installs and packages all the same.
+find_program(MANDOC mandoc)
+if(NOT MANDOC)
+  message(STATUS "mandoc not found: the manual page as HTML is not installed (Debian's package "
+                 "mandoc makes it)")
+endif()
 install(CODE "set(PAGE \"${PROJECT_SOURCE_DIR}/man/timeseries.1\")
   set(WORK \"${CMAKE_CURRENT_BINARY_DIR}/manual\")
   set(MANDIR \"${CMAKE_INSTALL_MANDIR}\")
-  set(DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")")
+  set(DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")
+  set(MANDOC \"${MANDOC}\")
+  set(STYLE \"${PROJECT_SOURCE_DIR}/man/timeseries.css\")")
 install(SCRIPT cmake/install-manual.cmake)
 install(FILES README.md ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The licence, once: as LICENSE, and in the Debian package as its copyright
@@ -29,9 +46,12 @@ install(FILES README.md ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${C
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian
         EXCLUDE_FROM_ALL)
-# What lintian cannot tell from the binary, said once, in the package only.
-install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        RENAME timeseries COMPONENT debian EXCLUDE_FROM_ALL)
+# In the package, the HTML manual is registered with doc-base, where it is
+# made.
+if(MANDOC)
+  install(FILES packaging/doc-base DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base
+          RENAME timeseries COMPONENT debian EXCLUDE_FROM_ALL)
+endif()
 install(DIRECTORY examples DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # cpack -G DEB in the build directory: timeseries_<version>_<arch>.deb.

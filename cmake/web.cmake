@@ -16,7 +16,7 @@ target_compile_options(analysis-page PRIVATE -Oz)
 target_compile_options(timeseries-page PRIVATE -Oz)
 target_link_options(timeseries-page PRIVATE -Oz
   -sASYNCIFY=1 -sMODULARIZE=1 -sEXPORT_NAME=createTimeseries -sENVIRONMENT=web
-  -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sEXPORTED_FUNCTIONS=_main
+  -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sEXPORTED_FUNCTIONS=_main,_trendfacts,_trendtimes
   -sEXPORTED_RUNTIME_METHODS=ccall -sFILESYSTEM=0 -sMALLOC=emmalloc -sASYNCIFY_IGNORE_INDIRECT=1)
 
 # The samples, embedded in a script so that the page needs no fetch.
@@ -26,7 +26,7 @@ add_custom_command(OUTPUT ${samples_js}
           -P ${PROJECT_SOURCE_DIR}/cmake/samples.cmake
   DEPENDS cmake/samples.cmake examples/monthly/Data.txt examples/quarterly/Data.txt
           examples/yearly/Data.txt VERBATIM)
-set(page_files index.html run.js input.js view.js app.js hooks.js transcript.js charts.js style.css locale.js)
+set(page_files index.html run.js input.js view.js app.js hooks.js transcript.js figure.js charts.js style.css locale.js)
 set(page_outputs ${samples_js})
 foreach(file ${page_files})
   add_custom_command(OUTPUT web/${file}

@@ -6,7 +6,10 @@
 // poll(2), so that nothing is lost and nothing spins.
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,10 +17,19 @@
 
 void openstandard() {
   // A closed descriptor would be taken by the next file opened, Data.txt:
-  // its tail would then be read as the user's answers.
-  for (int fd = 0; fd <= 2; fd++)
-    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDONLY) != fd)
+  // its tail would then be read as the user's answers. /dev/null takes its
+  // place; where it lands elsewhere, the descriptor was open after all and
+  // its check is what failed, reported as the descriptor's own.
+  static const char* const names[] = {"standard input", "standard output", "standard error"};
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+      continue;
+    int err = errno, null = open("/dev/null", O_RDONLY);
+    if (null < 0)
       stop("/dev/null", errno);
+    if (null != fd)
+      stop(names[fd], err);
+  }
 }
 
 namespace {
@@ -113,3 +125,75 @@ long long fileleft() {
   off_t at = lseek(datafd, 0, SEEK_CUR);
   return at < 0 ? -1 : s.st_size > at ? (long long)(s.st_size - at) : 0;
 }
+
+// The Unix layout's program (cmake/install-unix.cmake) knows where its
+// samples are.
+#ifdef TIMESERIES_INSTALLED_SAMPLES
+
+namespace {
+
+// A name quoted as the Data.txt messages quote an item.
+struct Shown {
+  const char* name;
+};
+
+void put(Stream s, Shown shown) {
+  size_t n = strlen(shown.name);
+  char text[4 * PATH_MAX + 3];
+  if (n > PATH_MAX)
+    n = PATH_MAX;
+  char* end = escaped(text + 1, shown.name, n);
+  text[0] = end[0] = '"';
+  end[1] = '\0';
+  ::put(s, text);
+}
+
+// The samples' directory, in out (PATH_MAX bytes): beside an installed
+// program, at their place relative to the program's own, which the build
+// knows; else, for a program run where it was built, the source tree's
+// examples/. False where neither is there.
+bool samples(char out[]) {
+  char program[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", program, sizeof program - 1);
+  if (n <= 0)
+    return false;
+  program[n] = '\0';
+  char* slash = strrchr(program, '/');
+  size_t folder = slash ? (size_t)(slash - program) + 1 : 0;
+  const char* const places[] = {TIMESERIES_INSTALLED_SAMPLES, TIMESERIES_BUILT_SAMPLES};
+  for (const char* place : places) {
+    char path[2 * PATH_MAX];
+    size_t m = strlen(place);
+    if (folder + m >= sizeof path)
+      continue;
+    memcpy(path, program, folder);
+    memcpy(path + folder, place, m + 1);
+    if (realpath(path, out))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// At a terminal a person reads the message and may not know where the
+// program looks for its data: the working directory, by its name, and where
+// the samples are, each with its Data.txt, to copy or to run in.
+void nodatafile() {
+  char here[PATH_MAX], examples[PATH_MAX];
+  if (!isatty(2) || !getcwd(here, sizeof here))
+    return;
+  if (samples(examples))
+    sayerror("timeseries: looked in ", Shown{here}, "; the samples, each a directory with its ",
+             "Data.txt, are in ", Shown{examples});
+  else
+    sayerror("timeseries: looked in ", Shown{here});
+}
+
+#else
+
+// The WebAssembly build under node knows no samples' place, and cannot tell
+// a terminal from a file: its isatty says yes to a file too.
+void nodatafile() {}
+
+#endif

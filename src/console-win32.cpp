@@ -7,7 +7,8 @@
 // Windows' own console programs. Data.txt is read through _open and _read
 // in binary mode, as its bytes. A program double-clicked in Explorer has a
 // console window of its own, which closes when the program ends: there it
-// waits for Enter first.
+// waits for Enter first, and without a Data.txt gives the lines to type in
+// Command Prompt to run it.
 #include <errno.h>
 #include <fcntl.h>
 #include <io.h>
@@ -45,29 +46,13 @@ bool ownwindow() {
          GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode);
 }
 
-bool nodata = false;  // there was no Data.txt where the program started
-
-// The folder a double-clicked program started in, which the person did not
-// choose: where its Data.txt was looked for, and how to give it one.
-void namefolder() {
-  wchar_t wide[MAX_PATH];
-  char folder[4 * MAX_PATH];
-  DWORD n = GetCurrentDirectoryW(MAX_PATH, wide);
-  if (n == 0 || n >= MAX_PATH ||
-      !WideCharToMultiByte(GetConsoleOutputCP(), 0, wide, -1, folder, sizeof folder, nullptr,
-                           nullptr))
-    return;
-  sayerror("timeseries: looked in ", folder, ": put a Data.txt there, or open Command Prompt ",
-           "in the folder of your Data.txt and run timeseries.exe from there");
-}
+bool window = false;  // the program is alone in a console window of its own
 
 // At every end of a run in a window of its own (the menu's, the end of
 // input, a message about Data.txt or the console), so that its last lines
 // are read before the window closes. Written to standard error, whose
 // failure is not reported: this runs as the program exits.
 void closewindow() {
-  if (nodata)
-    namefolder();
   sayerror("Press Enter to close this window.");
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   FlushConsoleInputBuffer(in);  // what was typed ahead does not close it
@@ -79,14 +64,117 @@ void closewindow() {
 
 // A window of its own waits at the end of the run.
 void keepwindow() {
-  if (!ownwindow())
-    return;
-  nodata = GetFileAttributesA("Data.txt") == INVALID_FILE_ATTRIBUTES &&
-           GetLastError() == ERROR_FILE_NOT_FOUND;
-  atexit(closewindow);
+  window = ownwindow();
+  if (window)
+    atexit(closewindow);
+}
+
+// The columns of the console's window, 80 where it does not say.
+size_t consolewidth() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) ||
+      info.srWindow.Right < info.srWindow.Left)
+    return 80;
+  return (size_t)(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
+// Writes text to standard error in lines broken between words, each shorter
+// than the window is wide: a line of its full width would take the cursor
+// to the next line before its line end, and leave a blank one. A word
+// longer than a line has a line of its own.
+void paragraph(const char* text) {
+  char line[4 * MAX_PATH + 256];
+  size_t n = strlen(text), limit = consolewidth() - 1;
+  if (n >= sizeof line)
+    n = sizeof line - 1;
+  memcpy(line, text, n);
+  line[n] = '\0';
+  char* start = line;
+  while (strlen(start) > limit) {
+    char* cut = nullptr;
+    for (char* p = start; *p && (p - start <= (ptrdiff_t)limit || !cut); p++)
+      if (*p == ' ')
+        cut = p;
+    if (!cut)
+      break;
+    *cut = '\0';
+    sayerror(start);
+    start = cut + 1;
+  }
+  sayerror(start);
+}
+
+// A path in the console's code page, as the window shows it and Command
+// Prompt reads it when typed; false where a character of it has none there.
+bool inconsole(const wchar_t* path, char out[], int size) {
+  UINT page = GetConsoleOutputCP();
+  BOOL lost = FALSE;
+  bool utf = page == CP_UTF8 || page == CP_UTF7;  // which take no lost flag
+  return WideCharToMultiByte(page, 0, path, -1, out, size, nullptr, utf ? nullptr : &lost) > 0 &&
+         !lost;
+}
+
+// So, or in its short form, which is ASCII where the volume keeps one.
+bool typable(const wchar_t* path, char out[], int size) {
+  wchar_t brief[MAX_PATH];
+  DWORD n;
+  return inconsole(path, out, size) || ((n = GetShortPathNameW(path, brief, MAX_PATH)) > 0 &&
+                                        n < MAX_PATH && inconsole(brief, out, size));
+}
+
+// The paths the advice gives: the folder looked in, the program, and the
+// folder of the monthly sample beside it ("" where there is none).
+struct Paths {
+  char folder[4 * MAX_PATH], program[4 * MAX_PATH], sample[4 * MAX_PATH];
+};
+
+bool paths(Paths& p) {
+  wchar_t here[MAX_PATH], program[MAX_PATH], sample[MAX_PATH + 32];
+  DWORD n = GetCurrentDirectoryW(MAX_PATH, here),
+        m = GetModuleFileNameW(nullptr, program, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH || m == 0 || m >= MAX_PATH ||
+      !typable(here, p.folder, sizeof p.folder) || !typable(program, p.program, sizeof p.program))
+    return false;
+  wcscpy(sample, program);
+  wchar_t* slash = wcsrchr(sample, L'\\');
+  wcscpy(slash ? slash + 1 : sample, L"examples\\monthly\\Data.txt");
+  bool there = GetFileAttributesW(sample) != INVALID_FILE_ATTRIBUTES;
+  *wcsrchr(sample, L'\\') = L'\0';
+  p.sample[0] = '\0';
+  return !there || typable(sample, p.sample, sizeof p.sample);
 }
 
 }  // namespace
+
+// A double-clicked program started in a folder that the person did not
+// choose: the window says which, and gives the lines to type in Command
+// Prompt, as they are, to run the program on a sample and on their data.
+void nodatafile() {
+  Paths p;
+  if (!window)
+    return;
+  if (!paths(p)) {
+    paragraph(
+        "timeseries: put a Data.txt in the folder where the program started, or start it "
+        "from Command Prompt in the folder of your Data.txt.");
+    return;
+  }
+  bool sample = p.sample[0] != '\0';
+  char text[sizeof p.folder + 256];
+  strcpy(text, "timeseries: looked in \"");
+  strcat(text, p.folder);
+  strcat(text, sample ? "\". To run the program on its monthly sample, type these two lines in "
+                        "Command Prompt:"
+                      : "\". To run the program, type this line in Command Prompt, in the folder "
+                        "of your Data.txt:");
+  paragraph(text);
+  if (sample)
+    sayerror("  cd /d \"", p.sample, "\"");
+  sayerror("  \"", p.program, "\"");
+  paragraph(sample ? "For your own data, type them with the folder of your Data.txt after cd /d, "
+                     "or put your Data.txt where the program looked and start it again."
+                   : "Or put your Data.txt where the program looked and start it again.");
+}
 
 void openstandard() {
   noinput = missing(STD_INPUT_HANDLE);

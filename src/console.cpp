@@ -147,10 +147,15 @@ bool digit(int c) { return c >= '0' && c <= '9'; }
 // digit when they are not all zeros, without moving the value across one.
 constexpr int kept = 120;
 
-// The exponents, saturated far beyond the float range in either direction.
-constexpr long long huge = 1000000;
+// The digits' position, a digit or a leading zero at a time, is counted up
+// to `farthest` either way: a real typed with more digits than that before
+// its point, or more zeros after it, is refused, since its value is then
+// not known. The exponent saturates at `beyond`, far past that plus any
+// float's range, so that a saturated one still gives 0 or infinity against
+// any position counted; so does their sum.
+constexpr long long farthest = 10000000, beyond = 1000000000;
 
-long long saturated(long long v) { return v > huge ? huge : v < -huge ? -huge : v; }
+long long saturated(long long v) { return v > beyond ? beyond : v < -beyond ? -beyond : v; }
 
 // A typed real as its significant digits, the first not 0: the value is
 // 0.DIGITS * 10^scale, with the sign.
@@ -165,14 +170,14 @@ struct Decimal {
 // digits with at most one decimal point, then, after a digit, an exponent e
 // or E with an optional sign and digits, complete or not. Keeps at most
 // kept + 1 digits of its value in d, and returns whether the run is a
-// complete number.
+// complete number whose digits' position was counted.
 bool realdigits(Decimal& d) {
   d.count = 0;
   d.negative = false;
   if (peek() == '+' || peek() == '-')
     d.negative = take() == '-';
-  bool point = false, mantissa = false, dropped = false;
-  long long position = 0;  // the value is 0.DIGITS * 10^position (at most a digit a byte typed)
+  bool point = false, mantissa = false, dropped = false, far = false;
+  long long position = 0;  // the value is 0.DIGITS * 10^position
   int c;
   for (c = peek(); digit(c) || (c == '.' && !point); c = peek()) {
     take();
@@ -181,11 +186,14 @@ bool realdigits(Decimal& d) {
       continue;
     }
     mantissa = true;
-    if (d.count == 0 && c == '0') {  // a leading zero
-      position -= point;
+    bool leading = d.count == 0 && c == '0';
+    int step = leading ? -point : !point;  // a leading zero after the point, a digit before it
+    if (step != 0 && (position == farthest || position == -farthest))
+      far = true;
+    else
+      position += step;
+    if (leading)
       continue;
-    }
-    position += !point;
     if (d.count < kept)
       d.digits[d.count++] = (char)c;
     else
@@ -208,7 +216,7 @@ bool realdigits(Decimal& d) {
     exponent = negative ? -exponent : exponent;
   }
   d.scale = saturated(position + exponent);
-  return true;
+  return !far;
 }
 
 }  // namespace

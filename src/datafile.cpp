@@ -246,7 +246,7 @@ char* escaped(char* out, unsigned char c) {
   if (c == '"' || c == '\\') {
     *out++ = '\\';
     *out++ = (char)c;
-  } else if (c > ' ' && c < 127) {
+  } else if (c >= ' ' && c < 127) {
     *out++ = (char)c;
   } else {
     *out++ = '\\';
@@ -257,24 +257,28 @@ char* escaped(char* out, unsigned char c) {
   return out;
 }
 
-char* escaped(char* out, const char* text, int n) {
-  for (int k = 0; k < n; k++)
+}  // namespace
+
+char* escaped(char* out, const char* text, size_t n) {
+  for (size_t k = 0; k < n; k++)
     out = escaped(out, (unsigned char)text[k]);
   return out;
 }
+
+namespace {
 
 void put(Stream s, const Quote& q) {
   char shown[4 * quoted + 4], *out = shown;
   const Item& item = q.item;
   bool halves = item.size > quoted && item.size <= longest;
   int head = halves ? quoted / 2 : item.size > quoted ? quoted : item.size;
-  out = escaped(out, item.text, head);
+  out = ::escaped(out, item.text, head);
   if (head < item.size) {
     memcpy(out, "...", 3);
     out += 3;
   }
   if (halves)
-    out = escaped(out, item.text + item.size - head, head);
+    out = ::escaped(out, item.text + item.size - head, head);
   *out = '\0';
   ::put(s, shown);
 }
@@ -562,4 +566,12 @@ bool load(int& period, int& count, int& years, float times[], float values[], fl
 
 // As its bytes, so that the reader sees every byte as the file holds it, CR
 // LF included, on every platform.
-bool opendata() { return openfile(datafile) || report(0, strerror(errno)); }
+bool opendata() {
+  if (openfile(datafile))
+    return true;
+  int err = errno;
+  report(0, strerror(err));
+  if (err == ENOENT)
+    nodatafile();
+  return false;
+}

@@ -43,7 +43,8 @@ const char* decimalend(const char* s);
 // what its place asks for (datafile-hints.cpp): what the whole item, with no
 // NUL byte, certainly is, after a semicolon, or "" (numbers joined by
 // semicolons or commas, in quotes, with thousands separators or a decimal
-// comma, a title above the header). k is its place: 0 to 2 the header's
+// comma, a title above the header, a no-break or thin space, a byte-order
+// mark, a Ctrl-Z). k is its place: 0 to 2 the header's
 // integers, 3 its start, then the observations. before is the item before
 // it; where that starts on the same line and has one to three digits, a
 // comma after three digits may be the thousands of a number split by a
@@ -81,8 +82,31 @@ void quadratic(const float y[], float F[], const float X[], float coef[], int n)
 void exponential(const float y[], float F[], const float X[], float coef[], int n);
 float calc(const float y[], const float F[], int n);
 
-// Trend analysis and forecast dialogue (trendanalysis.cpp).
+// Trend analysis and forecast dialogue (trendanalysis.cpp). The models in
+// the order that settles a tie: the first at the least SAD is reported, the
+// last gives the forecast. code gives the coded time of t, codetime that of
+// every time, returning the mean time; fitmodels fits the three models
+// against coded time, each into its coefficients (line a, b; parabola a, b,
+// c; curve A, B) and fitted values, and their SADs; smallest is the least
+// SAD, which a NaN never replaces (a NaN line SAD leaves it NaN); forecast
+// is the value at coded time h, from the last model at that SAD, NaN when
+// none is.
+enum { LINE, PARABOLA, CURVE, MODELS };
+float code(float t, float mean);
+float codetime(const float times[], float codedtime[], int n);
+void fitmodels(const float values[], const float codedtime[], float coef[][3],
+               float fitted[][capacity], float sad[], int n);
+float smallest(const float sad[]);
+float forecast(const float coef[][3], const float sad[], float min, float h);
 void trend(const float values[], const float times[], float trendvalues[], int n);
+
+// The times t (floats) whose forecast prints as the text value and, when
+// coded is not null, whose coded time prints as the text coded (the
+// exponential curve's trace line) (forecasttimes.cpp): from lo[k] to hi[k]
+// for each of the k stretches returned, at most two (a parabola's two
+// sides), in order; 0 when no time gives them.
+int forecasttimes(const float coef[][3], const float sad[], float min, float mean,
+                  const char value[], const char coded[], float lo[2], float hi[2]);
 
 // Centred moving averages and seasonal indices (seasonalindex.cpp).
 void movingaverage(const float y[], float out[], int n, int k);
@@ -160,6 +184,19 @@ void closefile();
 // program is not told: LLONG_MAX there.
 long long fileleft();
 
+// After the message that there is no Data.txt, what the platform tells a
+// person who reads it: where the program looked, and how to run it on a
+// sample. Nothing where the messages go to a file or a pipe, whose readers
+// see them as they always were.
+void nodatafile();
+
+// Writes the n bytes of text as the messages show a name or an item that
+// came from outside the program (datafile.cpp): printable ASCII as it is, a
+// quote and a backslash after a backslash, as in a C string, and every other
+// byte as \xNN, so that no control code reaches the terminal; returns the
+// end of what it wrote, at most 4 n bytes.
+char* escaped(char* out, const char* text, size_t n);
+
 // Writes f as std::to_chars(text, end, (double)f, std::chars_format::general,
 // 6) does, for every float: zeros, subnormals, infinities and NaNs ("nan",
 // "-nan" by the sign bit) included; returns the end of the text, at most 12
@@ -184,7 +221,9 @@ extern Input input;
 // character that is not white space (false at the end of input); readint an
 // optional sign and digits within the int range, readreal an optional sign,
 // digits with at most one decimal point and an exponent after a digit,
-// within the float range. On false the characters scanned are gone.
+// within the float range, with at most ten million digits from the first
+// that is not 0 to the point, or zeros from the point to that digit. On
+// false the characters scanned are gone.
 bool endofinput();
 bool inputfailed();
 void dropline();

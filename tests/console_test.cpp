@@ -141,6 +141,87 @@ TEST(Console, LongRealsReadByTheirValue) {
   }
 }
 
+// Puts text on standard input, as a file, for one test: the whole input,
+// however long, read by the console in its buffer's worths.
+class OnStandardInput {
+ public:
+  explicit OnStandardInput(const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+#ifdef O_BINARY
+    int fd = open(path.c_str(), O_RDONLY | O_BINARY);
+#else
+    int fd = open(path.c_str(), O_RDONLY);
+#endif
+    saved = dup(0);
+    dup2(fd, 0);
+    close(fd);
+    resetconsole();
+  }
+  ~OnStandardInput() {
+    dup2(saved, 0);
+    close(saved);
+    resetconsole();
+    unlink(path.c_str());
+  }
+
+ private:
+  // Of this process alone: suites of other builds may run at the same time.
+  std::string path = testing::TempDir() + "timeseries-long-real-" + std::to_string(getpid());
+  int saved;
+};
+
+// Reals of a million digits and more: their value decides, as far as the
+// digits' position is counted, ten million either way (a digit before the
+// point or a leading zero after it): 0.1 written with a million zeros more
+// and an exponent a million more is 1, not 0.1. One more digit or zero than
+// that is refused, and so is a value beyond the float range, an exponent
+// saturated included. Checked against the C library's strtof, which reads
+// them exactly where it is glibc's.
+TEST(Console, RealsOfMillionsOfDigits) {
+  const std::string million(1000000, '0'), half = "1.000000059604644775390625";
+  const std::string farthest(10000000, '0');  // zeros, as many as are counted
+  const float above = std::nextafter(1.0f, 2.0f), largest = std::numeric_limits<float>::max();
+  const struct {
+    std::string typed;
+    bool number;
+    float value;
+  } table[] = {
+      {"0." + million + "1e1000001", true, 1},
+      {"0." + million.substr(1) + "1e1000000", true, 1},
+      {"0." + million + million + "15e2000001", true, 1.5f},
+      {"0." + million + "25e+1000001", true, 2.5f},
+      {"-0." + million + "34028235e1000039", true, -largest},
+      {"1" + million + "e-1000000", true, 1},
+      {"1" + million + "e-999999", true, 10},
+      {"12345" + million + ".5e-1000004", true, 1.2345f},
+      {"0." + million + "1", true, 0},
+      {"1" + million + "e-99999999999999999999", true, 0},
+      {half + million, true, 1},
+      {half + million + "1", true, above},
+      {"1" + million, false, 0},
+      {"0." + million + "1e99999999999999999999", false, 0},
+      {"0." + farthest + "1e10000001", true, 1},
+      {"0." + farthest + "01e10000002", false, 0},
+      {"1" + farthest.substr(1) + "e-9999999", true, 1},
+      {"1" + farthest + "e-10000000", false, 0},
+      {"1" + farthest.substr(1) + ".5e-9999999", true, 1},
+  };
+  for (const auto& row : table) {
+    std::string shown = row.typed.substr(0, 30) + "... of " + std::to_string(row.typed.size());
+#ifndef _WIN32
+    if (row.number) {
+      EXPECT_EQ(bits(strtof(row.typed.c_str(), nullptr)), bits(row.value)) << shown;
+    }
+#endif
+    OnStandardInput typed(row.typed + " x");
+    float v = -7;
+    char rest = 0;
+    EXPECT_EQ(readreal(v), row.number) << shown;
+    EXPECT_EQ(bits(v), bits(row.number ? row.value : -7)) << shown;
+    EXPECT_TRUE(readchar(rest) && rest == 'x') << shown;
+  }
+}
+
 struct Integer {
   const char* typed;
   bool number;
@@ -388,7 +469,7 @@ void saylines() {
 }
 
 TEST(ConsoleDeathTest, LongLinesAreWrittenWhole) {
-  std::string path = testing::TempDir() + "timeseries-long-line";
+  std::string path = testing::TempDir() + "timeseries-long-line-" + std::to_string(getpid());
   EXPECT_EXIT(
       {
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -7,22 +7,28 @@
 SHIM is tests/faultshim.c built as a shared library. For each session (a
 complete analysis of the quarterly sample, and a load that fails at an
 observation after a Data.txt longer than the reader's buffer) the program
-runs once as it is, logging its read, write and open calls, then once for
-every call N and every failure: the Nth call fails with EIO, ENOSPC, EPIPE
-(SIGPIPE ignored), EINTR or EAGAIN, moves less (short: a read one byte, a
-write half its bytes) or returns 0 (zero). The sound outcome of each,
-against the run as it is:
+runs once as it is, logging its read, write, open, fcntl and close calls,
+then once for every call N and every failure: the Nth call fails with EIO,
+ENOSPC, EPIPE (SIGPIPE ignored), EINTR, EAGAIN or EBADF, moves less (short:
+a read one byte, a write half its bytes) or returns 0 (zero). The sound
+outcome of each, against the run as it is:
 
-    =  EINTR, EAGAIN and a short count: the same stdout, stderr and status
-    R  EIO, ENOSPC, EPIPE and a zero write on standard output: every byte
-       written before the call and nothing after, then "timeseries: write
-       error: REASON" (a zero write's reason EIO's) and status 1; on
-       standard input "timeseries: standard input: REASON"; on Data.txt, its
-       open or a read, a message "timeseries: Data.txt...: REASON"; on
-       standard error, that line lost and nothing else changed
+    =  EINTR, EAGAIN and a short count: the same stdout, stderr and status;
+       a failed close of Data.txt, which was only read; an fcntl that fails
+       with another errno than EBADF, which says nothing of the descriptor
+    R  EIO, ENOSPC, EPIPE, EBADF and a zero write on standard output:
+       every byte written before the call and nothing after, then
+       "timeseries: write error: REASON" (a zero write's reason EIO's) and
+       status 1; on standard input "timeseries: standard input: REASON"; on
+       Data.txt, its open or a read, a message "timeseries: Data.txt...:
+       REASON"; on standard error, that line lost and nothing else changed;
+       EBADF from the fcntl that checks a standard descriptor, which is
+       open, nothing on stdout and "timeseries: standard input: Bad file
+       descriptor" (or standard output, standard error), status 1
     E  a zero read: an end of input, or of Data.txt, there: what the program
        writes when the input (or Data.txt) holds only the bytes read before
-    -  no such failure for the call (an open has no count to shorten)
+    -  no such failure for the call (an open, an fcntl and a close have no
+       count to shorten)
 
 Any other outcome, a hang (10 s) or a status other than 0 and 1 (a
 sanitizer's) is unsound: the table marks it !, it is described below the
@@ -47,9 +53,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import oracle  # noqa: E402
 
-KINDS = ["eio", "enospc", "epipe", "eintr", "eagain", "short", "zero"]
+KINDS = ["eio", "enospc", "epipe", "eintr", "eagain", "ebadf", "short", "zero"]
 ERRNO = {"eio": errno.EIO, "enospc": errno.ENOSPC, "epipe": errno.EPIPE,
-         "eagain": errno.EAGAIN, "zero": errno.EIO}
+         "eagain": errno.EAGAIN, "ebadf": errno.EBADF, "zero": errno.EIO}
+DESCRIPTORS = {0: b"standard input", 1: b"standard output", 2: b"standard error"}
 
 
 def sessions():
@@ -110,7 +117,7 @@ def moved(calls, n):
     for op, fd, _, result in calls[:n - 1]:
         if op == "open" and int(result) >= 0:
             data.add(int(result))
-        elif int(result) > 0:
+        elif op in ("read", "write") and int(result) > 0:
             offsets[int(fd)] = offsets.get(int(fd), 0) + int(result)
     return offsets, data
 
@@ -123,11 +130,15 @@ def expect(base, n, kind, cut):
     fd, size = int(fd), int(size)
     offsets, data = moved(base.calls, n)
     out, err = base.out[:offsets.get(1, 0)], base.err[:offsets.get(2, 0)]
-    if op == "open" and kind in ("short", "zero"):
+    if op in ("open", "fcntl", "close") and kind in ("short", "zero"):
         return None
+    if op == "close" or (op == "fcntl" and kind != "ebadf"):
+        return "=", base.out, base.err, base.status
     if kind in ("eintr", "short") or (kind == "eagain" and op != "open"):
         return "=", base.out, base.err, base.status
     reason = os.strerror(ERRNO[kind]).encode()
+    if op == "fcntl":
+        return "R", b"", b"timeseries: " + DESCRIPTORS[fd] + b": " + reason + b"\n", 1
     if op == "open":
         return "R", b"", None, 1
     if op == "write" and fd == 2:

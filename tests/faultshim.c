@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: MIT
 // A failure injected at one call, for tests/faults.py: preloaded
 // (LD_PRELOAD) into the program, this library stands between it and the C
-// library's read, write and open, counts their calls and makes the Nth one
-// fail.
+// library's read, write, open, fcntl and close, counts their calls and
+// makes the Nth one fail.
 //
 //   TIMESERIES_FAULT_CALL=N   the call to fail, from 1 (0 or unset: none)
-//   TIMESERIES_FAULT=KIND     eio, enospc, epipe, eintr, eagain: -1 with that
-//                             errno, the call not made; short: a read of
-//                             one byte, a write of half the bytes asked
-//                             (at least 1);
-//                             zero: a return of 0, nothing moved
+//   TIMESERIES_FAULT=KIND     eio, enospc, epipe, eintr, eagain, ebadf: -1
+//                             with that errno, the call not made; short: a
+//                             read of one byte, a write of half the bytes
+//                             asked (at least 1);
+//                             zero: a return of 0, nothing moved (an open,
+//                             an fcntl and a close have no count: short
+//                             and zero leave them alone)
 //   TIMESERIES_FAULT_LOG=PATH where to write, at the end of the run, one
 //                             line a call: "OP FD SIZE RESULT", OP being
-//                             open (FD -1, SIZE 0), read or write, RESULT
+//                             open (FD -1, SIZE 0), read, write, fcntl
+//                             (SIZE its command) or close (SIZE 0), RESULT
 //                             what the program got (-1 for a failure); the
 //                             injected call's line ends in " *"
 //
@@ -33,6 +36,8 @@ enum { logged = 1 << 16 };
 static ssize_t (*realread)(int, void*, size_t);
 static ssize_t (*realwrite)(int, const void*, size_t);
 static int (*realopen)(const char*, int, ...);
+static int (*realfcntl)(int, int, ...);
+static int (*realclose)(int);
 
 static long calls, failing;
 static const char* kind = "";
@@ -50,6 +55,8 @@ static void start(void) {
   *(void**)&realread = dlsym(RTLD_NEXT, "read");
   *(void**)&realwrite = dlsym(RTLD_NEXT, "write");
   *(void**)&realopen = dlsym(RTLD_NEXT, "open");
+  *(void**)&realfcntl = dlsym(RTLD_NEXT, "fcntl");
+  *(void**)&realclose = dlsym(RTLD_NEXT, "close");
   const char* n = getenv("TIMESERIES_FAULT_CALL");
   const char* k = getenv("TIMESERIES_FAULT");
   failing = n ? atol(n) : 0;
@@ -68,7 +75,8 @@ static int fault(const char* op, int fd, size_t size) {
     const char* name;
     int err;
   } kinds[] = {{"eio", EIO},       {"enospc", ENOSPC}, {"epipe", EPIPE}, {"eintr", EINTR},
-               {"eagain", EAGAIN}, {"short", -1},      {"zero", -2}};
+               {"eagain", EAGAIN}, {"ebadf", EBADF},   {"short", -1},
+               {"zero", -2}};
   for (size_t i = 0; i < sizeof kinds / sizeof kinds[0]; i++)
     if (strcmp(kind, kinds[i].name) == 0)
       return kinds[i].err;
@@ -132,6 +140,37 @@ static int opened(const char* path, int flags, mode_t mode) {
 OPEN(open)
 OPEN(open64)
 
+// The argument of every command the program gives is an int or a pointer,
+// passed alike; a command without one passes whatever is there, unread.
+static int controlled(int fd, int cmd, void* arg) {
+  int f = fault("fcntl", fd, (size_t)cmd);
+  if (f > 0) {
+    errno = f;
+    return (int)done(-1);
+  }
+  return (int)done(realfcntl(fd, cmd, arg));
+}
+
+#define FCNTL(name)                   \
+  int name(int fd, int cmd, ...) {    \
+    va_list args;                     \
+    va_start(args, cmd);              \
+    void* arg = va_arg(args, void*);  \
+    va_end(args);                     \
+    return controlled(fd, cmd, arg);  \
+  }
+FCNTL(fcntl)
+FCNTL(fcntl64)
+
+int close(int fd) {
+  int f = fault("close", fd, 0);
+  if (f > 0) {
+    errno = f;
+    return (int)done(-1);
+  }
+  return (int)done(realclose(fd));
+}
+
 // The log, written with the C library's own write, past the counting.
 __attribute__((destructor)) static void finish(void) {
   const char* path = getenv("TIMESERIES_FAULT_LOG");
@@ -146,5 +185,5 @@ __attribute__((destructor)) static void finish(void) {
                      record[i].size, record[i].result, i + 1 == failing ? " *" : "");
     realwrite(fd, line, (size_t)n);
   }
-  close(fd);
+  realclose(fd);
 }

@@ -3,7 +3,9 @@
 # Installs a build into a scratch prefix and builds its Debian package, then
 # runs the installed and the unpacked program on the installed monthly sample
 # and compares what they write with the transcript of complete-monthly.case.
-# The manual of each must name the samples where they were installed. The
+# The manual of each must name the samples where they were installed, and
+# come as HTML too, with its style sheet; the package's must show the
+# dialogue as its program writes it. The
 # package must pass lintian with no tag at all, even informational and
 # pedantic ones, and two builds of it from this source must be byte for byte
 # the same.
@@ -15,6 +17,7 @@ build=$(realpath "$1")
 . tests/packaged.sh
 
 # check ROOT PREFIX: runs ROOT/bin/timeseries on ROOT's monthly sample, and
+# on a terminal without a Data.txt, where it must name ROOT's samples; and
 # checks that ROOT's manual names the samples under PREFIX, ROOT's place
 # once installed.
 check() {
@@ -32,6 +35,12 @@ check() {
   (cd "$work/run" && "$root/bin/timeseries" <"$work/input" >"$work/got")
   cmp "$work/want" "$work/got"
   rm -rf "$work/run"
+  python3 tests/terminal.py --samples "$root/share/doc/timeseries/examples" "$root/bin/timeseries"
+  styled "$root/share/doc/timeseries"
+  grep -qF "<i>$prefix/share/doc/timeseries/examples/</i>" "$root/share/doc/timeseries/timeseries.html" || {
+    echo "the HTML manual installed in $root does not name $prefix/share/doc/timeseries/examples/" >&2
+    exit 1
+  }
 }
 
 # The prefix has a hyphen, which the manual must spell as one.
@@ -75,6 +84,7 @@ grep -q "^DIAGNOSTICS" "$work/manual.txt"
 doc=$work/root/usr/share/doc/timeseries
 [ ! -e "$doc/LICENSE" ] && grep -q "^License: Expat" "$doc/copyright"
 zcat "$doc/changelog.gz" | cmp - packaging/changelog
+python3 tests/manual-render.py --html "$doc/timeseries.html" man/timeseries.1 "$work/root/usr/bin/timeseries"
 echo "the installed and the packaged program give the transcript"
 
 lintian -I --pedantic "$deb" >"$work/lintian.log" 2>&1 || true

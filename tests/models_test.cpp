@@ -2,7 +2,9 @@
 // The fits and the SAD against hand-made coded times.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "timeseries.h"
@@ -174,6 +176,125 @@ TEST(Linear, OneObservationHasNoLine) {
   Series y = {5}, X = {0};
   Fit f = fit(linear, y, X);
   EXPECT_TRUE(std::isnan(calc(y.data(), f.F, 1)));
+}
+
+// The times typed that print a forecast, against a search of the floats
+// around each end of every stretch found: the ends print the value, and the
+// floats just beyond them do not.
+struct Trended {
+  float mean, coef[MODELS][3], sad[MODELS], min;
+};
+
+Trended trended(const Series& y, float start, int period) {
+  Trended t{};
+  float times[capacity], X[capacity], fitted[MODELS][capacity];
+  int n = (int)y.size();
+  for (int i = 0; i < n; i++)
+    times[i] = (float)((double)i / period + start);
+  t.mean = codetime(times, X, n);
+  fitmodels(y.data(), X, t.coef, fitted, t.sad, n);
+  t.min = smallest(t.sad);
+  return t;
+}
+
+std::string printed(float v) {
+  char text[16];
+  *writefloat(text, v) = '\0';
+  return text;
+}
+
+std::string forecastat(const Trended& t, float time) {
+  return printed(forecast(t.coef, t.sad, t.min, code(time, t.mean)));
+}
+
+TEST(ForecastTimes, EndsPrintTheValueAndTheFloatsBeyondDoNot) {
+  struct Case {
+    const char* name;
+    Series y;
+    float start;
+    int period;
+    float typed;
+    int model;      // the last at the least SAD, which gives the forecast
+    int stretches;  // 2 for a parabola's two arms
+    float widest;   // years
+  };
+  const Case cases[] = {
+      {"a rising line", {11, 16, 23, 22, 28, 38, 39}, 2000, 1, 2020, LINE, 1, 1e-3f},
+      {"a nearly flat line, monthly",
+       {5000, 5000.2f, 4999.6f, 5000.5f, 4999.5f, 5000.2f},
+       2000,
+       12,
+       2000.3f,
+       LINE,
+       1,
+       INFINITY},
+      // Near year 0 the floats are fine enough for both arms to print the
+      // value; near 2000 a step of one float moves this forecast by more
+      // than its last digit, and one arm alone may hold it.
+      {"a parabola", {40, 22, 9, 3, 1, 4, 10, 21, 42}, 0, 4, 4.5f, PARABOLA, 2, 1e-3f},
+      {"the flat series: all tied, the flat curve gives it",
+       {5, 5, 5, 5},
+       2000,
+       1,
+       2030,
+       CURVE,
+       1,
+       INFINITY},
+  };
+  for (const auto& c : cases) {
+    Trended t = trended(c.y, c.start, c.period);
+    int model = -1;
+    for (int m = LINE; m < MODELS; m++)
+      if (t.sad[m] == t.min)
+        model = m;
+    ASSERT_EQ(model, c.model) << c.name;
+    std::string value = forecastat(t, c.typed);
+    float lo[2], hi[2];
+    int k = forecasttimes(t.coef, t.sad, t.min, t.mean, value.c_str(), nullptr, lo, hi);
+    ASSERT_EQ(k, c.stretches) << c.name << ": " << value;
+    bool typed = false;
+    for (int i = 0; i < k; i++) {
+      EXPECT_LE(lo[i], hi[i]) << c.name;
+      EXPECT_LE(hi[i] - lo[i], c.widest) << c.name;
+      typed = typed || (lo[i] <= c.typed && c.typed <= hi[i]);
+      EXPECT_EQ(forecastat(t, lo[i]), value) << c.name;
+      EXPECT_EQ(forecastat(t, hi[i]), value) << c.name;
+      if (lo[i] > -FLT_MAX) {
+        EXPECT_NE(forecastat(t, std::nextafter(lo[i], -INFINITY)), value) << c.name;
+      }
+      if (hi[i] < FLT_MAX) {
+        EXPECT_NE(forecastat(t, std::nextafter(hi[i], INFINITY)), value) << c.name;
+      }
+    }
+    EXPECT_TRUE(typed) << c.name << ": " << c.typed << " among the times found";
+    if (c.widest == INFINITY) {  // more than a tenth of an observation interval
+      EXPECT_GT(hi[0] - lo[0], 0.1f / c.period) << c.name;
+    }
+  }
+}
+
+// The curve's trace line prints the coded time too, which narrows the
+// times; a value that no time gives, and a forecast with no model at the
+// least SAD (a NaN line SAD), give none.
+TEST(ForecastTimes, TheTraceLineNarrowsAndNoTimeGivesNone) {
+  Series y = {1, 2.1f, 3.9f, 8.2f, 15.8f, 32.5f, 63, 130};
+  Trended t = trended(y, 2000, 4);
+  ASSERT_EQ(smallest(t.sad), t.sad[CURVE]);
+  float typed = 2003.2f;
+  std::string value = forecastat(t, typed), coded = printed(code(typed, t.mean));
+  float lo[2], hi[2], clo[2], chi[2];
+  ASSERT_EQ(forecasttimes(t.coef, t.sad, t.min, t.mean, value.c_str(), nullptr, lo, hi), 1);
+  ASSERT_EQ(forecasttimes(t.coef, t.sad, t.min, t.mean, value.c_str(), coded.c_str(), clo, chi), 1);
+  EXPECT_LE(lo[0], clo[0]);
+  EXPECT_GE(hi[0], chi[0]);
+  EXPECT_TRUE(clo[0] <= typed && typed <= chi[0]);
+  EXPECT_EQ(printed(code(clo[0], t.mean)), coded);
+  EXPECT_NE(printed(code(std::nextafter(clo[0], -INFINITY), t.mean)), coded);
+  EXPECT_EQ(forecasttimes(t.coef, t.sad, t.min, t.mean, "-5", nullptr, lo, hi), 0);
+  EXPECT_EQ(forecasttimes(t.coef, t.sad, t.min, t.mean, "nan", nullptr, lo, hi), 0);
+  Trended one = trended({7}, 2000, 1);
+  ASSERT_TRUE(std::isnan(one.min));
+  EXPECT_EQ(forecasttimes(one.coef, one.sad, one.min, one.mean, "7", nullptr, lo, hi), 0);
 }
 
 }  // namespace

@@ -414,6 +414,21 @@ SPECIAL = re.compile(rb"[+-]?(inf|infinity|nan)", re.I)
 COMMA = re.compile(rb"[+-]?([0-9]+),([0-9]+)")
 THOUSANDS = re.compile(rb"[+-]?[0-9]{1,3}((,[0-9]{3}){2,}(\.[0-9]*)?|,[0-9]{3}\.[0-9]*)"
                        rb"([eE][+-]?[0-9]+)?")
+# Bytes that are no white space to the reader, as spreadsheets and old
+# editors write them: a message names them. A lone \xa0 is Latin-1's
+# no-break space only where no other high byte stands before it.
+BLANK = ", not a blank: write a blank in its place or remove it"
+SPREADSHEETS = "as spreadsheets write for thousands"
+SPACES = [(rb"\xc2\xa0", "a no-break space", SPREADSHEETS),
+          (rb"\xe2\x80\xaf", "a narrow no-break space", SPREADSHEETS),
+          (rb"\xe2\x80\x89", "a thin space", "as typeset numbers have for thousands"),
+          (rb"(?<![\x80-\xff])\xa0", "a no-break space in Latin-1", SPREADSHEETS)]
+OTHERS = [(rb"\xef\xbb\xbf", "a byte-order mark",
+           ", which belongs only at the start of a file: remove it"),
+          (rb"\x1a", "the end-of-file mark of DOS editors", ": remove it")]
+SPACE = b"(?:" + b"|".join(p for p, _, _ in SPACES) + b")"
+SPACED = re.compile(SPACE + rb"*([+-]?[0-9]{1,3})((?:" + SPACE + rb"[0-9]{3})+)"
+                    rb"(?:[.,]([0-9]+))?" + SPACE + b"*")
 MARKS = [(b"\x00\x00\xfe\xff", "UTF-32BE"), (b"\xff\xfe\x00\x00", "UTF-32LE"),
          (b"\xfe\xff", "UTF-16BE"), (b"\xff\xfe", "UTF-16LE")]
 
@@ -458,12 +473,41 @@ def listhint(found, separators):
     return "; separate the numbers with blanks, not %s%s" % (separators, mend)
 
 
+def spelled(raw):
+    return "".join("\\x%02x" % b for b in raw)
+
+
+def markhint(item, real):
+    """The hint for the first byte of SPACES or OTHERS in the item, or "";
+    for spaces between thousands (1 to 3 digits, groups of 3, and in a real
+    perhaps a decimal point or comma and digits) the number to write."""
+    kinds = [(p, name, BLANK) for p, name, _ in SPACES] + OTHERS
+    found = [(m.start(), m.group(0), name, mend) for p, name, mend in kinds
+             for m in [re.search(p, item)] if m]
+    if not found:
+        return ""
+    _, raw, name, mend = min(found)
+    m = SPACED.fullmatch(item)
+    if mend == BLANK and m and (real or m.group(3) is None):
+        number = m.group(1) + re.sub(rb"[^0-9]", b"", m.group(2))
+        number += b"." + m.group(3) if m.group(3) else b""
+        for p, space, thousands in SPACES:
+            separator = re.match(p, m.group(2))
+            if separator:
+                return "; %s is %s, %s: write %s" % (spelled(separator.group(0)), space,
+                                                     thousands, number.decode())
+    return "; %s is %s%s" % (spelled(raw), name, mend)
+
+
 def hint(k, item, line, before):
     """The certain hint for item k on its line, which is not a number, or "";
     before is the item before it and its line. Only an item quoted whole and
     without a NUL byte gets one."""
     if len(item) > QUOTED or b"\0" in item:
         return ""
+    marked = markhint(item, k >= 3)
+    if marked:
+        return marked
     found = numberlist(item, b";")
     if found:
         return listhint(found, "semicolons")

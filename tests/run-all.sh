@@ -19,7 +19,12 @@
 #
 # Before it builds anything it checks that the machine has all it needs,
 # and otherwise names in one line what to install (.ci/run --check). Each
-# leg prints its time when the next one starts.
+# leg prints its time when it ends. A leg that fails does not stop the run:
+# the legs after it run too, but a leg whose builds come from a leg that
+# did not pass is skipped (rather than run on the builds of an earlier
+# run). The run ends with a table of the legs, each passed, failed or
+# skipped with its time, and names the failed ones; its status is 1 when
+# any failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 .ci/run --check
@@ -31,12 +36,53 @@ export UBSAN_OPTIONS=halt_on_error=1:exitcode=87:print_stacktrace=1
 fma=no
 grep -qw fma /proc/cpuinfo && fma=yes
 
-# say LEG: starts a leg, after the time the one before took.
-leg=
+export NODE_PATH=/usr/share/nodejs  # emscripten's tools need node-acorn
+fuzzrun=$out/fuzz-run
+
+# Each leg runs in a subshell of its own that stops at its first failing
+# command, "say LEG" before it and "ended" after it:
+#   say "formatting"
+#   (set -e
+#   ...
+#   ); ended
+# so the run goes on after a failed leg. A leg starts with "needs LEG..."
+# when it uses the builds of earlier legs. A skipped leg leaves a mark as
+# well as its status, so that a leg whose own command fails with status 99
+# is not taken for one.
+set +e
+leg= legs=() skipped=$out/leg-skipped
+mkdir -p "$out"
+rm -f "$skipped"
+declare -A status=() seconds=()
 say() {
-  [ -z "$leg" ] || printf -- '-- %s: %d s\n' "$leg" $((SECONDS - started))
   leg=$* started=$SECONDS
+  legs+=("$leg")
   printf '\n== %s\n' "$*"
+}
+ended() {
+  local rc=$? took=$((SECONDS - started))
+  seconds[$leg]=$took
+  if [ $rc = 0 ]; then
+    status[$leg]=passed
+    printf -- '-- %s: %d s\n' "$leg" $took
+  elif [ $rc = 99 ] && [ -e "$skipped" ]; then
+    status[$leg]=skipped
+  else
+    status[$leg]=failed
+    printf -- '-- %s: failed (status %d) after %d s\n' "$leg" $rc $took
+  fi
+  rm -f "$skipped"
+}
+# needs LEG...: in a leg, skips it unless every LEG passed.
+needs() {
+  local before
+  for before; do
+    [ "${status[$before]-}" = passed ] || {
+      printf -- '-- %s: skipped, since "%s" did not pass\n' "$leg" "$before"
+      : >"$skipped"
+      exit 99
+    }
+  done
 }
 
 # build NAME SOURCE CXX [cmake args...]: configures and builds into $out/NAME
@@ -61,29 +107,40 @@ suite() {
 }
 
 say "formatting"
+(set -e
 clang-format --dry-run --Werror src/*.cpp src/*.h tests/*.cpp bench/*.cpp
+); ended
 
 say "expected transcripts agree with the independent model"
+(set -e
 python3 tests/oracle.py check tests/cases/*.case
+); ended
 
 for cxx in g++ clang++; do
   for type in Debug RelWithDebInfo Release; do
     say "suite: $cxx $type"
+    (set -e
     build "$cxx-$type" "$root" "$cxx" -DCMAKE_BUILD_TYPE="$type" -DCMAKE_CXX_FLAGS=-Werror
     suite "$cxx-$type"
+    ); ended
   done
   if [ $fma = yes ]; then
     say "suite: $cxx Release -march=x86-64-v3"
+    (set -e
     build "$cxx-v3" "$root" "$cxx" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_CXX_FLAGS="-march=x86-64-v3 -Werror"
     suite "$cxx-v3"
+    ); ended
   fi
 done
 
 if [ -n "${ALL_INPUTS:-}" ]; then
   say "every input: nearestfloat's one-operation path, writefloat"
+  (set -e
+  needs "suite: g++ Release"
   "$out/g++-Release/bench/nearestfloat-all"
   "$out/g++-Release/bench/writefloat-all"
+  ); ended
 fi
 
 # preset NAME [build args...]: configures and builds the leg of
@@ -97,16 +154,22 @@ preset() {
 }
 
 say "suite: clang++ with libc++"
+(set -e
 preset libcxx
 suite libcxx
+); ended
 
 say "suite: aarch64 under qemu-user"
+(set -e
 preset aarch64
 suite aarch64
+); ended
 
 say "suite: s390x (big-endian) under qemu-user"
+(set -e
 preset s390x
 suite s390x
+); ended
 
 # The Windows leg, in a subshell of its own: wine gets a prefix in a scratch
 # directory, no display and one wineserver for the leg, and the trap ends
@@ -138,44 +201,62 @@ windows() {
 }
 
 say "suite: Windows, cross-built with mingw-w64, under wine"
-(windows)
+(set -e
+needs "suite: g++ Release"
+windows
+); ended
 
 say "suite: WebAssembly under node"
-export NODE_PATH=/usr/share/nodejs  # emscripten's tools need node-acorn
+(set -e
+needs "suite: g++ Release"
 cmake --preset wasm -B "$out/wasm" \
   -DTIMESERIES_HOST_TRANSCRIPTS="$out/g++-Release/tests/transcripts_test" >/dev/null
 cmake --build "$out/wasm" -j "$jobs" >/dev/null
 suite wasm
+); ended
 
 say "the web page's transcript reader under node"
+(set -e
 node --test tests/web/transcript.test.mjs
+); ended
 
 # The page in each engine, from disk, with no network: Chromium and Firefox
 # headless, WebKit's MiniBrowser under an Xvfb display of the test's own;
 # the page's dialogue and view, then its data and drawings.
 for engine in chromium firefox webkit; do
   say "the web page in $engine"
+  (set -e
+  needs "suite: g++ Release" "suite: WebAssembly under node"
   for file in page pagedata; do
     PAGE="$out/wasm/web" PROGRAM="$out/g++-Release/timeseries" ENGINES=$engine \
       node --test --test-timeout=600000 "tests/web/$file.test.mjs"
   done
+  ); ended
 done
 
 say "suite: clang++ with AddressSanitizer and UndefinedBehaviorSanitizer"
+(set -e
 preset asan
 suite asan
+); ended
 
 say "more line ends than an int counts, through a pipe, plain and sanitized"
+(set -e
+needs "suite: g++ Release" "suite: clang++ with AddressSanitizer and UndefinedBehaviorSanitizer"
 tests/line-count.sh "$out/g++-Release/timeseries"
 tests/line-count.sh "$out/asan/timeseries"
+); ended
 
 say "fuzz: sanitized program"
+(set -e
+needs "suite: clang++ with AddressSanitizer and UndefinedBehaviorSanitizer"
 (cd "$out" && python3 "$root/tests/fuzz.py" "$out/asan/timeseries" --oracle \
   --runs "${FUZZ_RUNS:-4000}" --seed "${FUZZ_SEED:-1}")
+); ended
 
 say "libFuzzer: the whole program in-process, sanitized"
+(set -e
 preset fuzz --target fuzz_target
-fuzzrun=$out/fuzz-run
 rm -rf "$fuzzrun"
 mkdir -p "$fuzzrun/artifacts"
 python3 tests/seeds.py "$fuzzrun/corpus" tests/cases/*.case
@@ -197,21 +278,33 @@ fi
 # The harness's own failures skip their inputs and are no fault of the
 # program's; they are shown, once each.
 grep -h "^timeseries fuzz target:" "$fuzzrun"/fuzz-*.log | sort -u || true
+); ended
 
 say "coverage: the fuzz corpus replayed, by file of src/"
+(set -e
+needs "libFuzzer: the whole program in-process, sanitized"
 JOBS=$jobs tests/coverage.sh "$fuzzrun/corpus" "$out/coverage"
+); ended
 
 say "manual page: lint, and its diagnostics against the transcripts"
+(set -e
+needs "suite: g++ Release"
 python3 tests/manual.py man/timeseries.1 tests/cases/*.case
 python3 tests/manual-render.py man/timeseries.1 "$out/g++-Release/timeseries"
+); ended
 
 say "install, and the Debian package"
+(set -e
+needs "suite: g++ Release"
 tests/install.sh "$out/g++-Release"
+); ended
 
 # The Data.txt messages are built by the console's own writer: no
 # printf-family function is linked into the program, natively or into the
 # page module (whose objects name every function they call).
 say "no printf-family function in the program"
+(set -e
+needs "suite: g++ Release" "suite: clang++ Release" "suite: WebAssembly under node"
 printfs() {
   if grep -i printf; then
     echo "$1 calls the printf family" >&2
@@ -224,8 +317,11 @@ done
 emnm -u "$out"/wasm/*.a "$out"/wasm/CMakeFiles/timeseries*.dir/src/project.cpp.o |
   printfs "the wasm build"
 echo "none linked (g++, clang++, wasm)"
+); ended
 
 say "output cost: the work at most 0.12 times printf's and the whole run 0.35, g++ and clang; the page module"
+(set -e
+needs "suite: g++ Release" "suite: clang++ Release" "suite: WebAssembly under node"
 # Both gates run and print before either fails the test command.
 page_limit=40000  # bytes of the page module gzipped (-9)
 gate=0
@@ -240,6 +336,7 @@ echo "page module: $(cat $page | wc -c) bytes, $gzipped gzipped (at most $page_l
   gate=1
 }
 [ $gate = 0 ]
+); ended
 
 # A mutant: a copy of the sources changed by a sed expression, which the
 # suite must fail on.
@@ -266,11 +363,30 @@ mutant() {
 }
 
 say "mutants the suite must reject"
+(set -e
 mutant "float-evaluation" "$(cd "$root" && ls src/*.cpp | grep -v console)" 's/double/float/g'
 if [ $fma = yes ]; then
   mutant "fused-multiply-add" CMakeLists.txt 's/-ffp-contract=off/-ffp-contract=fast/' \
     -DCMAKE_CXX_FLAGS=-march=x86-64-v3
 fi
+); ended
 
-say "all tests passed"
+say "the figures the documents quote, against what the legs measured"
+(set -e
+needs "output cost: the work at most 0.12 times printf's and the whole run 0.35, g++ and clang; the page module"
+python3 tests/doc-figures.py "$out"
+); ended
+
+# The table of legs, and the run's status.
+failed=()
+declare -A count=([passed]=0 [failed]=0 [skipped]=0)
+printf '\n== the legs\n'
+for leg in "${legs[@]}"; do
+  printf '%-8s %5d s  %s\n' "${status[$leg]}" "${seconds[$leg]}" "$leg"
+  count[${status[$leg]}]=$((count[${status[$leg]}] + 1))
+  [ "${status[$leg]}" != failed ] || failed+=("$leg")
+done
 echo "the whole run: $SECONDS s"
+[ ${#failed[@]} -eq 0 ] || printf 'failed: %s\n' "${failed[@]}" >&2
+echo "legs: ${count[passed]} passed, ${count[failed]} failed, ${count[skipped]} skipped"
+[ ${#failed[@]} -eq 0 ]

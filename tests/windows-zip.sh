@@ -6,8 +6,10 @@
 # the CR of each CR LF is dropped, and every line must end in CR LF; the
 # program must import nothing but KERNEL32.dll and msvcrt.dll, and in a
 # console window of its own wait for Enter at its end. Its README must be
-# the Windows one, in CR LF; its manual must show the dialogue as the zipped
-# program writes it, and without mandoc the zip must not be made at all.
+# the Windows one, in CR LF, whose Command Prompt steps work as typed; its
+# licence LICENSE.txt, in CR LF; its manual must show the dialogue as the
+# zipped program writes it, beside its style sheet, and without mandoc the
+# zip must not be made at all.
 #
 #   tests/windows-zip.sh BUILD-DIR     (under the caller's WINEPREFIX)
 set -euo pipefail
@@ -46,8 +48,8 @@ echo "without mandoc the windows preset does not configure: $(grep -o "install D
 }
 (cd "$work" && cmake -E tar xf timeseries-1.0.0-win64.zip)
 top=$work/timeseries-1.0.0-win64
-for file in timeseries.exe README.txt LICENSE timeseries.html examples/monthly/Data.txt \
-  examples/quarterly/Data.txt examples/yearly/Data.txt; do
+for file in timeseries.exe README.txt LICENSE.txt timeseries.html timeseries.css \
+  examples/monthly/Data.txt examples/quarterly/Data.txt examples/yearly/Data.txt; do
   [ -f "$top/$file" ] || {
     echo "the zip lacks $file" >&2
     exit 1
@@ -63,12 +65,19 @@ crlf "$top/README.txt" || {
   echo "the zip's README.txt has lines not ended by CR LF" >&2
   exit 1
 }
+# The licence, as Explorer opens it: LICENSE.txt, the source's text in CR LF.
+[ ! -e "$top/LICENSE" ] && crlf "$top/LICENSE.txt" && sed 's/\r$//' "$top/LICENSE.txt" | cmp -s - LICENSE || {
+  echo "the zip's licence is not LICENSE.txt alone, the source's LICENSE in CR LF" >&2
+  exit 1
+}
+styled "$top"
 dlls=$(x86_64-w64-mingw32-objdump -p "$top/timeseries.exe" | sed -n 's/.*DLL Name: //p' | sort | xargs)
 [ "$dlls" = "KERNEL32.dll msvcrt.dll" ] || {
   echo "timeseries.exe imports $dlls" >&2
   exit 1
 }
-echo "the zip holds the program, importing $dlls, its documents (README.txt in CR LF) and samples"
+echo "the zip holds the program, importing $dlls, its documents (README.txt and LICENSE.txt in" \
+  "CR LF, the manual with its style sheet) and samples"
 
 section input >"$work/input"
 section stdout >"$work/want"
@@ -80,6 +89,21 @@ section stdout >"$work/want"
 sed 's/\r$//' "$work/raw" | cmp - "$work/want"
 crlf "$work/raw"
 echo "the zipped program gives the monthly transcript, every line ended by CR LF"
+
+# The README's Command Prompt steps, typed as they are in the folder that
+# holds the program, where they start: the sample's transcript, from the
+# answers in a file.
+steps=$(sed -n 's/\r$//; s/^    \(cd [^/].*\)$/\1/p; s/^    \(.*[^ ]\)  *(Command Prompt)$/\1/p' \
+  "$top/README.txt" | head -2 | paste -sd '&')
+section input >"$top/examples/monthly/answers.txt"
+(cd "$top" && wine cmd /c "$steps" >"$work/steps" 2>"$work/err")
+rm "$top/examples/monthly/answers.txt"
+[ ! -s "$work/err" ] && sed 's/\r$//' "$work/steps" | cmp -s - "$work/want" || {
+  cat "$work/err" >&2
+  echo "the README's steps, $steps, typed in the program's folder, do not give the transcript" >&2
+  exit 1
+}
+echo "the README's Command Prompt steps, $steps, give it from the program's folder"
 
 # Double-clicked in the unzipped folder, where there is no Data.txt, and
 # with the data in a folder, the program waits before its window closes.

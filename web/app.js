@@ -39,26 +39,38 @@
     page.emit('started');
     view.clear();
     view.clearCharts();
-    view.status('running');
+    // The files left out of a choice are named through its first run.
+    const unused = data.unused ? '; ' + data.unused : '';
+    data.unused = '';
+    view.status(unused ? 'running ' + data.name + unused : 'running');
     view.running(true, true, false);
     view.toConsole();
     $('answer').focus({ preventScroll: true });
-    const header = parseHeader(data.head);
+    // The trend's facts of the same data, from the program's code beside
+    // the run; the charts are drawn once they are in.
+    let facts = null;
+    const draw = () => {
+      if (facts) view.draw(latin1(page.bytesOf(current.out)), facts, current.typedAt);
+    };
+    const factsIn = page.trendFacts(data.blob).catch((e) => ({ why: String(e) })).then((f) => {
+      facts = f;
+      if (run === current) draw();
+    });
     const current = new page.Run(data.blob, {
       show: view.show,
       waited: () => {
-        view.draw(latin1(page.bytesOf(current.out)), header, current.typedAt);
+        draw();
         view.follow();
       },
     });
     run = current;
     page.output = { out: current.out, err: current.err };
-    current.done.then((code) => {
+    current.done.then((code) => factsIn.then(() => code)).then((code) => {
       if (run !== current) return;
       // A run that fails draws nothing.
-      if (code === 0) view.draw(latin1(page.bytesOf(current.out)), header, current.typedAt);
+      if (code === 0) draw();
       else view.clearCharts();
-      view.status('ended: status ' + code);
+      view.status('ended: status ' + code + unused);
       run = null;
       view.running(false, true, hasOutput());
       $('again').focus({ preventScroll: true });
@@ -86,8 +98,9 @@
   // and the runs read it as they need it. The box shows it when it is
   // small, and only when the box holds no text of the person's own, which
   // stays. A file that cannot be read is named with the reason, and the
-  // page stays as it was.
-  page.choose = async (blob, name) => {
+  // page stays as it was. unused names the files chosen with it and left
+  // out, and why.
+  page.choose = async (blob, name, unused) => {
     const ticket = ++choosing;
     let first;
     let whole = null;
@@ -99,7 +112,7 @@
       return;
     }
     if (ticket !== choosing) return;
-    data = { blob, name, head: first };
+    data = { blob, name, head: first, unused: unused || '' };
     const own = text.value !== '' && text.value !== shown;
     let where = '';
     if (own) {
@@ -114,7 +127,7 @@
       shownData = null;
       where = ', too large to show in the box; it is read as the program needs it';
     }
-    note.textContent = 'Data: ' + name + ', ' + sizeText(blob.size) + where + '.';
+    note.textContent = 'Data: ' + name + ', ' + sizeText(blob.size) + where + '.' + (unused ? ' ' + unused + '.' : '');
     page.start();
   };
 
@@ -133,33 +146,41 @@
   };
 
   // A saved transcript drawn (saved: { name, text, shown }), against time
-  // when the Data.txt given with it (dataFile: { name, head }) has as many
+  // with the trend's facts of the Data.txt given with it (dataFile: { name,
+  // head, file }), read as the program reads it, when it has as many
   // observations, otherwise against the observation's number: never with
-  // other data the page holds. Nothing runs.
-  page.showSaved = (saved, dataFile) => {
+  // other data the page holds. Nothing runs. unused names the files given
+  // with them and left out, and why. A promise of it drawn.
+  let savedShown = 0;
+  page.showSaved = async (saved, dataFile, unused) => {
+    const ticket = ++savedShown;
     if (run) run.replace();
     run = null;
     page.output = { out: [new TextEncoder().encode(saved.shown)], err: [] };
     view.clear();
     view.show(saved.shown);
     view.clearCharts();
-    const parsed = parseTranscript(saved.text);
-    let header = dataFile ? parseHeader(dataFile.head) : null;
-    let against = 'against the observation\'s number';
-    if (dataFile && !header) {
-      against += ' (' + dataFile.name + ' does not begin with a header)';
-    } else if (header && parsed.observations && header.count !== parsed.observations.length) {
-      against += ' (' + dataFile.name + ' has ' + header.count + ' observations, the transcript ' +
-        parsed.observations.length + ')';
-      header = null;
-    } else if (header) {
-      against = 'with the data of ' + dataFile.name;
-    }
-    view.draw(saved.text, header);
     view.toConsole();
-    view.status('a saved transcript, ' + saved.name + ', drawn ' + against + '; nothing was run');
     view.running(false, data !== null, false);
     $('copy').disabled = false;
+    const parsed = page.parseTranscript(saved.text);
+    let facts = null;
+    if (dataFile) {
+      facts = await page.trendFacts(dataFile.file || new Blob([dataFile.head]))
+        .catch((e) => ({ why: String(e) }));
+      if (ticket !== savedShown || run) return;
+    }
+    let against = 'against the observation\'s number';
+    if (facts && facts.why) {
+      against += ' (' + dataFile.name + ' cannot be read as the program reads it: ' + facts.why + ')';
+    } else if (facts && parsed.observations && facts.count !== parsed.observations.length) {
+      against += ' (' + dataFile.name + ' has ' + facts.count + ' observations, the transcript ' +
+        parsed.observations.length + ')';
+    } else if (facts) {
+      against = 'with the data of ' + dataFile.name;
+    }
+    view.draw(saved.text, facts);
+    view.status('a saved transcript, ' + saved.name + ', drawn ' + against + '; nothing was run' + (unused ? '; ' + unused : ''));
   };
 
   // A file offered as a saved transcript that is not one: nothing changes.

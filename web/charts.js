@@ -1,299 +1,177 @@
 // SPDX-License-Identifier: MIT
-// The analysis drawn with uPlot from the figures of a transcript
-// (transcript.js): the observations with the trend and its forecast, the
-// centred moving averages, the seasonal indices and the residuals, the
-// figures over time on one time axis. Values that are not numbers (NaN,
-// infinities) and the positions with no centred average are gaps. The
-// figures themselves stay in the transcript; each chart has a caption and
-// can be saved as a PNG or its numbers as CSV. A chart that fails to draw
-// says so in its place, and the others are drawn.
+// The analysis drawn (page.drawCharts): the numbers of each figure
+// (figure.js) taken from a transcript (transcript.js) and from the trend's
+// facts, which the program's own code gives (run.js, page.trendFacts):
+// the observations with the trend and its forecast and the three models'
+// SADs, the centred moving averages, the seasonal indices and the
+// residuals, the figures over time on one time axis. Nothing here is a
+// statistic: every number is the program's, printed or given.
 'use strict';
 
-(function (root) {
-  const colour = { observed: '#555555', trend: '#0b5cad', forecast: '#c2410c', average: '#1d6b2f',
-    index: '#0b5cad', residual: '#b00020', guide: '#8a8a8a' };
-  const finite = (v) => (Number.isFinite(v) ? v : null);
-  const figure = (v) => String(Number(v.toPrecision(6)));
+(function (page) {
+  const figureText = (v) => page.figureText(v);
+  const modelName = ['straight line', 'parabola', 'exponential curve'];
+  const modelKey = { line: 0, parabola: 1, exponential: 2 };
+  const capital = (s) => s[0].toUpperCase() + s.slice(1);
 
-  // The decimals a tick step needs, at most 15.
-  function decimals(step) {
-    let d = 0;
-    while (d < 15 && Math.abs(Math.round(step * 10 ** d) - step * 10 ** d) > 1e-6) d++;
-    return d;
-  }
-
-  // Tick labels as the numbers they are, without a locale's grouping
-  // (2,022), with the digits the step between ticks needs, so that no two
-  // read alike (10000000.25 and 10000000.5, not 1e+07 twice); very large
-  // or small magnitudes in exponent form with as many digits.
-  function tickLabels(u, splits, axis, space, incr) {
-    const ticks = splits.filter((v) => v !== null);
-    const step = incr || (ticks.length > 1 ? Math.abs(ticks[1] - ticks[0]) : 0);
-    const big = Math.max(0, ...ticks.map(Math.abs));
-    return splits.map((v) => {
-      if (v === null) return '';
-      if (!(step > 0)) return figure(v);
-      if (big >= 1e15 || big < 1e-4) {
-        const digits = Math.min(15, Math.max(0, Math.ceil(Math.log10(big / step) - 1e-9)));
-        return v === 0 ? '0' : v.toExponential(digits);
-      }
-      const text = v.toFixed(decimals(step));
-      return /^-0(\.0*)?$/.test(text) ? text.slice(1) : text;
-    });
-  }
-
-  // The room an axis needs for its widest tick label, so that none is cut
-  // at the chart's edge whatever the magnitude or sign. The labels of a
-  // later layout cycle (the plot's height settled) may be wider than the
-  // first's: the room only grows from one cycle to the next, so that it
-  // settles and holds the labels drawn.
-  function room(u, values, axisIndex, cycle) {
-    const axis = u.axes[axisIndex];
-    u.ctx.font = axis.font[0];
-    const widest = Math.max(0, ...(values || []).map((v) => u.ctx.measureText(String(v)).width));
-    const size = Math.ceil(axis.ticks.size + axis.gap + widest / (window.devicePixelRatio || 1)) + 4;
-    return cycle > 1 ? Math.max(size, axis._size) : size;
-  }
-
-  // Room at the right for half the time axis's last label, centred on the
-  // plot's edge.
-  function rightRoom(u) {
-    const axis = u.axes[0];
-    const last = axis._values && axis._values.length ? String(axis._values[axis._values.length - 1]) : '';
-    if (!last) return 25;
-    u.ctx.font = axis.font[0];
-    return Math.max(25, Math.ceil(u.ctx.measureText(last).width / (window.devicePixelRatio || 1) / 2) + 4);
-  }
-
-  // Room between the time axis's ticks for labels of the scale's
-  // magnitude: a few more characters than its whole digits.
-  function timeSpace(u, axis, min, max) {
-    const digits = String(Math.floor(Math.max(Math.abs(min), Math.abs(max)))).length;
-    return Math.max(50, 8 * (digits + 4));
-  }
-
-  const modelName = { line: 'straight line', parabola: 'parabola', exponential: 'exponential curve' };
-
-  // The time axis of n observations: years from the header when the data
-  // is known and has n observations, otherwise the observation's number.
-  function axis(n, header) {
-    if (header && header.count === n) {
-      const xs = [];
-      for (let i = 0; i < n; i++) xs.push(Math.fround(i / header.period + Math.fround(header.start)));
-      const mean = xs.reduce((s, x) => s + x, 0) / (n || 1);
-      return { xs, label: 'time (years)', years: true, period: header.period, mean };
+  // The shortest decimal that reads back as the float v, so that a SAD
+  // table shows two SADs that differ as different.
+  function floatText(v) {
+    if (!Number.isFinite(v)) return Number.isNaN(v) ? 'not a number' : String(v);
+    for (let p = 1; p < 10; p++) {
+      const text = String(Number(v.toPrecision(p)));
+      if (Math.fround(Number(text)) === v) return text;
     }
-    return { xs: Array.from({ length: n }, (_, i) => i + 1), label: 'observation number', years: false };
+    return String(v);
   }
 
-  // Where a forecast lies on the axis, with why it cannot be placed when
-  // it cannot: { x } or { why }. In a live run the time typed is known;
-  // from a transcript the time comes from the model that gave the value.
-  // The report shows the first model tied at the least error and the
-  // forecast comes from the last: a trace line (the curve's) gives the
-  // coded time h itself; otherwise the reported straight line gives it back
-  // from the value, unless it fits every observation, when the parabola
-  // ties with it and may have given the value; a parabola gives one value
-  // at two times.
-  function forecastAt(trend, time, n, period, observed) {
+  // The time axis of n observations: the data's own times from the facts
+  // when they are of n observations, otherwise the observation's number.
+  function axis(n, facts) {
+    if (facts && facts.times && facts.count === n) {
+      return { values: facts.times, label: 'time (years)', years: true, period: facts.period };
+    }
+    return { values: Array.from({ length: n }, (_, i) => i + 1), label: 'observation number', years: false };
+  }
+
+  // The SADs beside the trend chart: a row a model, the one reported and
+  // the one giving the forecast marked.
+  function sadTable(facts) {
+    const t = document.createElement('table');
+    t.className = 'sads';
+    t.createCaption().textContent = 'The three models\' sums of absolute deviations (SAD) from the observations';
+    const head = t.createTHead().insertRow();
+    for (const label of ['model', 'SAD', 'chosen']) {
+      const th = document.createElement('th');
+      th.scope = 'col';
+      th.textContent = label;
+      head.appendChild(th);
+    }
+    const body = t.createTBody();
+    facts.sad.forEach((s, m) => {
+      const row = body.insertRow();
+      const th = document.createElement('th');
+      th.scope = 'row';
+      th.textContent = modelName[m];
+      row.appendChild(th);
+      row.insertCell().textContent = floatText(s);
+      const marks = [];
+      if (m === facts.reported) marks.push('reported');
+      if (m === facts.forecaster) marks.push('gives the forecast');
+      row.insertCell().textContent = marks.join(', ');
+      if (marks.length) row.className = 'chosen';
+    });
+    return t;
+  }
+
+  // Why the model was chosen, when more than its least SAD decided it: a
+  // tie, or a SAD that is not a number.
+  function choice(facts) {
+    const names = (list) => list.map((m) => 'the ' + modelName[m]).join(', ').replace(/, ([^,]*)$/, ' and $1');
+    const nan = facts.sad.map((s, m) => (Number.isNaN(s) ? m : -1)).filter((m) => m >= 0);
+    if (facts.reported < 0) {
+      return ' The straight line\'s SAD is not a number, so no SAD is the least and no model is chosen ' +
+        '(a comparison with a NaN is false): the trend values listed are what the program held before.';
+    }
+    let text = ' The ' + modelName[facts.reported] + ' has the least SAD (the table below).';
+    const tied = facts.atLeast.map((at, m) => (at ? m : -1)).filter((m) => m >= 0);
+    if (tied.length > 1) {
+      text = ' ' + capital(names(tied)) + ' have the same least SAD: on a tie the first of them is reported ' +
+        'and the last, the ' + modelName[facts.forecaster] + ', gives the forecast.';
+    }
+    if (nan.length) {
+      text += ' ' + capital(names(nan)) + (nan.length > 1 ? ' have SADs' : ' has a SAD') +
+        ' that is not a number, never chosen (a comparison with a NaN is false).';
+    }
+    return text;
+  }
+
+  // Where the forecast is drawn, with the words for it: { x, words } or
+  // { words } alone. Live, at the time typed; from a saved transcript with
+  // its data, where the transcript's digits fix the time typed, by the
+  // program's own forecast (facts.forecastTimes); alone, or with data not
+  // its own, nowhere.
+  function forecastPlace(f, time, facts, live, alone) {
+    if (live) return Number.isFinite(f.typed) && time.years ? { x: f.typed } : { words: '' };
+    if (!Number.isFinite(f.value)) return { words: '' };
+    if (!facts && alone) {
+      return { words: '; the transcript alone does not hold the time typed (the times that give this value ' +
+        'come from its Data.txt, chosen with it), so it is not on the axis' };
+    }
+    if (!facts) return { words: '; without its own data the transcript does not hold the time typed, so it is not on the axis' };
+    const times = facts.forecastTimes(f.text, f.hText || '');
+    if (times.fixed) return { x: times.at, words: '', times };
+    const s = times.stretches;
+    let why;
+    if (!s.length) why = 'no time typed gives this value with this Data.txt';
+    else if (s.length === 2) why = 'the ' + modelName[facts.forecaster] + ' gives this value at times near ' + figureText(s[0][0]) + ' and near ' + figureText(s[1][1]);
+    else why = 'every time from about ' + figureText(s[0][0]) + ' to about ' + figureText(s[0][1]) + ' gives this value';
+    return { times, words: '; the transcript does not hold the time typed: ' + why + ', more than a tenth of an ' +
+      'observation interval apart, so it is not on the axis' };
+  }
+
+  // The range of the finite values of the columns, or null.
+  function extent(columns) {
+    const all = [].concat(...columns).filter(Number.isFinite);
+    return all.length ? [Math.min(...all), Math.max(...all)] : null;
+  }
+
+  function trendFigure(container, trend, observed, time, facts, live, over) {
     const f = trend.forecast;
-    if (Number.isFinite(f.typed)) {
-      if (time.years) return { x: f.typed };
-      if (Number.isFinite(trend.mean)) return onNumbers((f.typed - trend.mean) * 12, n, period);
-    }
-    let h = Number.isFinite(f.h) ? f.h : null;
-    const [a, b] = trend.coefficients;
-    if (h === null && trend.model === 'line') {
-      if (parabolaMayTie(observed, trend.values)) {
-        return { why: 'the parabola fits about as well as the straight line, so it may have tied with it ' +
-          'and given the forecast; its time cannot be recovered from the transcript' };
-      }
-      if (Number.isFinite(a) && Number.isFinite(b) && b !== 0) h = (f.value - a) / b;
-    }
-    if (h === null) {
-      return { why: trend.model === 'parabola'
-        ? 'a parabola gives this value at two times, and the transcript does not say which was asked for'
-        : 'its time cannot be recovered from the transcript' };
-    }
-    if (time.years) return { x: time.mean + h / 12 };
-    return onNumbers(h, n, period);
-  }
-
-  // Whether the least-squares parabola through the observations has about
-  // the sum of absolute deviations of the reported line's values, so that
-  // the program may have found them tied: the parabola is fitted here in
-  // double from the printed figures, against the observation's number (the
-  // fit and its deviations are the same for any linear coding of time), and
-  // "about" allows for the figures' six digits and the program's floats.
-  function parabolaMayTie(y, line) {
-    const n = y.length;
-    if (n < 3 || line.length !== n || !y.concat(line).every(Number.isFinite)) return true;
-    const m = (n - 1) / 2;
-    const s = [0, 0, 0, 0, 0];
-    const r = [0, 0, 0];
-    y.forEach((v, i) => {
-      const x = i - m;
-      for (let k = 0; k < 5; k++) s[k] += x ** k;
-      for (let k = 0; k < 3; k++) r[k] += v * x ** k;
-    });
-    // The normal equations by Cramer's rule.
-    const det3 = (q) => q[0][0] * (q[1][1] * q[2][2] - q[1][2] * q[2][1]) -
-      q[0][1] * (q[1][0] * q[2][2] - q[1][2] * q[2][0]) + q[0][2] * (q[1][0] * q[2][1] - q[1][1] * q[2][0]);
-    const A = [[s[0], s[1], s[2]], [s[1], s[2], s[3]], [s[2], s[3], s[4]]];
-    const d = det3(A);
-    if (!d) return true;
-    const c = [0, 1, 2].map((k) => det3(A.map((row, j) => row.map((v, col) => (col === k ? r[j] : v)))) / d);
-    let lineSad = 0;
-    let parabolaSad = 0;
-    let scale = 0;
-    y.forEach((v, i) => {
-      const x = i - m;
-      lineSad += Math.abs(v - line[i]);
-      parabolaSad += Math.abs(v - (c[0] + c[1] * x + c[2] * x * x));
-      scale += Math.abs(v);
-    });
-    return parabolaSad - lineSad <= 1e-3 * Math.max(lineSad, parabolaSad) + 1e-6 * scale;
-  }
-
-  // Coded time h (months from the mean time) as an observation number,
-  // which needs the number of periods in a year.
-  function onNumbers(h, n, period) {
-    if (!period) return { why: 'without the period its time cannot be placed on the observation numbers' };
-    return { x: (h * period) / 12 + (n + 1) / 2 };
-  }
-
-  // Rows of x and the series, with the extra point x0 (or none) in place.
-  function rows(xs, columns, x0, value0) {
-    const data = [xs.slice(), ...columns.map((c) => c.map(finite))];
-    if (x0 === null || !Number.isFinite(x0)) return data;
-    let at = data[0].findIndex((x) => x >= x0);
-    if (at < 0) at = data[0].length;
-    const extra = [];
-    if (data[0][at] !== x0) {
-      data.forEach((column) => column.splice(at, 0, null));
-      data[0][at] = x0;
-    }
-    extra.length = data[0].length;
-    extra.fill(null);
-    extra[at] = finite(value0);
-    data.push(extra);
-    return data;
-  }
-
-  const dots = (label, stroke) => ({ label, stroke, width: 0, points: { show: true, size: 6, fill: stroke } });
-  // A series as an analyst reads it: a line through its points.
-  const traced = (label, stroke) => ({ label, stroke, width: 1.5, points: { show: true, size: 5, fill: stroke } });
-  const line = (label, stroke, dash) => ({ label, stroke, width: 2, dash, points: { show: false } });
-
-  function plot(box, time, series, data, options) {
-    const width = Math.max(240, box.clientWidth || 480);
-    return new uPlot(Object.assign({
-      width,
-      height: Math.round(Math.min(320, Math.max(200, width * 0.55))),
-      scales: { x: { time: false } },
-      axes: [{ label: time, values: tickLabels, space: timeSpace }, { values: tickLabels, size: room }],
-      padding: [null, rightRoom, null, null],
-      legend: { live: false },
-      cursor: { show: false },
-      series: [{ label: time }, ...series],
-    }, options || {}), data, box);
-  }
-
-  // A chart in the container: a figure with its plot, caption and buttons
-  // to save it as a PNG and its numbers as CSV (columns: the x axis's label
-  // and the series' labels; labels, if given, name the x values). A chart
-  // that throws as it is made is left as its caption and the reason, and
-  // null is returned: the other charts and the dialogue go on.
-  function chart(container, name, caption, make, labels) {
-    const fig = document.createElement('figure');
-    fig.className = 'chart';
-    const box = document.createElement('div');
-    box.className = 'plot';
-    box.setAttribute('aria-hidden', 'true');
-    const cap = document.createElement('figcaption');
-    cap.textContent = caption;
-    fig.append(box, cap);
-    container.appendChild(fig);
-    let u;
-    try {
-      u = make(box);
-    } catch (e) {
-      box.remove();
-      const failed = document.createElement('p');
-      failed.className = 'chart-failed';
-      failed.textContent = 'This chart could not be drawn: ' + e;
-      fig.append(failed);
-      return null;
-    }
-    const slug = name.replace(/[^a-z0-9]+/gi, '-').toLowerCase();
-    const button = (text, save) => {
-      const b = document.createElement('button');
-      b.type = 'button';
-      b.textContent = text;
-      b.setAttribute('aria-label', text + ': ' + name);
-      b.addEventListener('click', save);
-      fig.append(b);
-    };
-    button('Save as PNG', () => savePng(u, caption, slug));
-    button('Save as CSV', () => download(new Blob([csv(u, labels)], { type: 'text/csv' }), slug + '.csv'));
-    return { name, plot: u, caption, labels };
-  }
-
-  function download(blob, file) {
-    const url = URL.createObjectURL(blob);
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = file;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 0);
-  }
-
-  // The chart's numbers, a row for each x: gaps are empty cells.
-  function csv(u, labels) {
-    const cell = (v) => (v === null || v === undefined ? '' : /[",\n]/.test(String(v))
-      ? '"' + String(v).replace(/"/g, '""') + '"' : String(v));
-    const rows = [u.series.map((s) => cell(s.label)).join(',')];
-    u.data[0].forEach((x, i) => {
-      // A time to the millionth of a year, not as its float's every digit.
-      const at = labels ? labels[i] : Math.round(x * 1e6) / 1e6;
-      rows.push([at, ...u.data.slice(1).map((column) => column[i])].map(cell).join(','));
-    });
-    return rows.join('\r\n') + '\r\n';
-  }
-
-  // The chart's canvas on white with its caption under it.
-  function savePng(u, caption, slug) {
-    const source = u.ctx.canvas;
-    const ratio = source.width / u.width;
-    const out = document.createElement('canvas');
-    const pad = 12 * ratio;
-    const size = 13 * ratio;
-    const ctx = out.getContext('2d');
-    ctx.font = size + 'px sans-serif';
-    const words = caption.split(' ');
-    const lines = [];
-    let current = '';
-    for (const w of words) {
-      const next = current ? current + ' ' + w : w;
-      if (ctx.measureText(next).width > source.width - 2 * pad && current) {
-        lines.push(current);
-        current = w;
+    const reason = !facts ? ' The three models\' SADs are not shown: they need the exact observations of the ' +
+      'transcript\'s Data.txt, chosen with it; its six-digit figures are not enough.'
+      : facts.why ? ' The three models\' SADs are not shown: ' + facts.why + '.' : null;
+    // Facts of another series than the transcript's are not shown.
+    const own = facts && !facts.why && (live || !trend.model || modelKey[trend.model] === facts.reported);
+    const usable = own ? facts : null;
+    let caption = 'Trend: the observations (a line through their points) and ' + (trend.model
+      ? 'the trend values of the ' + modelName[modelKey[trend.model]] : 'the trend values listed, with no model reported') +
+      ' (a line without points), ' + over + '.';
+    const series = [
+      { label: 'observations', kind: 'traced', colour: 'observed', values: observed },
+      { label: 'trend values', kind: 'line', colour: 'trend', values: trend.values },
+    ];
+    let edge = null;
+    let times = null;
+    let xRange = null;
+    let yRange = null;
+    if (f) {
+      const place = forecastPlace(f, time, usable, live, !facts);
+      times = place.times || null;
+      if (Number.isFinite(place.x)) {
+        const x = place.x;
+        series.push({ label: 'forecast', kind: 'forecast', colour: 'forecast', values: [f.value], x: [x] });
+        const at = (time.years ? '' : 'observation ') + figureText(x);
+        // Far from the series (beyond half its span), the forecast is drawn
+        // at the plot's edge, and the series keep its width.
+        const xs = time.values;
+        const span = xs[xs.length - 1] - xs[0];
+        const ys = extent([observed, trend.values]);
+        const yspan = ys ? ys[1] - ys[0] : 0;
+        const farX = span > 0 && (x < xs[0] - span / 2 || x > xs[xs.length - 1] + span / 2);
+        const farY = ys && yspan > 0 && Number.isFinite(f.value) && (f.value < ys[0] - yspan / 2 || f.value > ys[1] + yspan / 2);
+        if (farX || farY) {
+          edge = { x, y: f.value, text: 'forecast ' + at + ': ' + f.text };
+          if (farX) xRange = [xs[0], xs[xs.length - 1]];
+          if (ys && yspan > 0) yRange = (u) => uPlot.rangeNum(ys[0], ys[1], 0.1, true);
+          caption += ' The forecast for ' + at + ' is ' + f.text + ', far outside the series: it is shown at the ' +
+            'plot\'s edge with its time and value (an arrow).';
+        } else {
+          caption += ' The forecast for ' + at + ' is ' + f.text + ' (the large dot).';
+        }
       } else {
-        current = next;
+        caption += ' The forecast is ' + f.text + place.words + '.';
       }
     }
-    if (current) lines.push(current);
-    out.width = source.width;
-    out.height = source.height + pad * 2 + lines.length * size * 1.4;
-    ctx.fillStyle = '#ffffff';
-    ctx.fillRect(0, 0, out.width, out.height);
-    ctx.drawImage(source, 0, 0);
-    ctx.fillStyle = '#1b1b1b';
-    ctx.font = size + 'px sans-serif';
-    lines.forEach((l, i) => ctx.fillText(l, pad, source.height + pad + (i + 1) * size * 1.2));
-    out.toBlob((blob) => download(blob, slug + '.png'), 'image/png');
+    caption += reason !== null ? reason : usable ? choice(usable)
+      : ' The three models\' SADs are not shown: the Data.txt chosen with the transcript reports the ' +
+        modelName[facts.reported] + ', the transcript the ' + modelName[modelKey[trend.model]] + ', so it is not its data.';
+    const drawn = page.figure(container, { name: 'Trend', caption, x: { label: time.label, values: time.values, range: xRange },
+      series, yRange, edge, beside: usable ? sadTable(usable) : null });
+    // The times that give a saved transcript's forecast, for the browser
+    // test to type.
+    if (drawn) drawn.forecastTimes = times;
+    return drawn;
   }
 
   // The latest complete analysis of a kind; those cut short are named in
@@ -310,20 +188,25 @@
   const months = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
 
   // The names of k seasons in the program's order, the first the season of
-  // the first observation: by their place in the year from the start time
+  // the first observation: by their place in the year from the first time
   // when it is known (Q1 to Q4, the months, or numbers), otherwise numbers
   // counted from the first observation's season.
-  function seasonNames(k, header) {
-    if (!header || header.period !== k) return { names: Array.from({ length: k }, (_, s) => String(s + 1)), known: false };
-    const first = ((Math.round((header.start - Math.floor(header.start)) * k) % k) + k) % k;
+  function seasonNames(k, facts) {
+    if (!facts || !facts.times || facts.period !== k || !facts.count) {
+      return { names: Array.from({ length: k }, (_, s) => String(s + 1)), known: false };
+    }
+    const start = facts.times[0];
+    const first = ((Math.round((start - Math.floor(start)) * k) % k) + k) % k;
     const name = (p) => (k === 4 ? 'Q' + (p + 1) : k === 12 ? months[p] : String(p + 1));
     return { names: Array.from({ length: k }, (_, s) => name((first + s) % k)), known: true };
   }
 
   // Draws the latest complete analysis of each kind in the transcript into
-  // the container, with a note of what it leaves out; returns the charts
-  // drawn, and in leftOut what was not.
-  function drawCharts(container, parsed, header) {
+  // the container, with a note of what it leaves out; returns the figures
+  // drawn, and in leftOut what was not. facts: the trend's facts of the
+  // data ({ why } when the program cannot read it), or null for a
+  // transcript alone; live: a run's own, with the times typed.
+  page.drawCharts = (container, parsed, facts, live) => {
     container.textContent = '';
     const drawn = [];
     drawn.leftOut = [];
@@ -343,84 +226,63 @@
       return drawn;
     }
     const n = observed.length;
-    const time = axis(n, header);
-    const period = time.period || parsed.period;
+    // Data of another length than the transcript's is not its data.
+    if (facts && !facts.why && facts.count !== n) {
+      facts = { why: 'its Data.txt has ' + facts.count + ' observations, the transcript ' + n };
+    }
+    const known = facts && !facts.why ? facts : null;
+    const time = axis(n, known);
     const trend = latest(parsed, 'trend', 'the trend values', drawn.leftOut);
     const averages = latest(parsed, 'movingaverages', 'the moving averages', drawn.leftOut);
     const indices = latest(parsed, 'indices', 'the seasonal indices', drawn.leftOut);
     const residuals = latest(parsed, 'residuals', 'the residuals', drawn.leftOut);
     const over = time.years ? 'against time in years' : 'against the observation\'s number';
     const add = (c) => c && drawn.push(c);
+    const x = { label: time.label, values: time.values };
 
-    if (trend) {
-      const f = trend.forecast;
-      const at = f && Number.isFinite(f.value) ? forecastAt(trend, time, n, period, observed) : null;
-      const x0 = at && Number.isFinite(at.x) ? at.x : null;
-      let caption = 'Trend: the observations (grey line and points) and ' + (trend.model
-        ? 'the trend values of the ' + modelName[trend.model] : 'the trend values listed, with no model reported') +
-        ' (blue line), ' + over + '.';
-      if (f && x0 !== null) {
-        caption += ' The forecast for ' + (time.years ? '' : 'observation ') + figure(x0) + ' is ' + f.text +
-          ' (orange dot).';
-      } else if (f) {
-        caption += ' The forecast is ' + f.text + (at ? '; ' + at.why + ', so it is not on the axis.' : '.');
-      }
-      const series = [traced('observations', colour.observed), line('trend values', colour.trend)];
-      const data = rows(time.xs, [observed, trend.values], x0, f ? f.value : null);
-      if (data.length > 3) series.push(Object.assign(dots('forecast', colour.forecast), { points: { show: true, size: 10, fill: colour.forecast } }));
-      add(chart(container, 'Trend', caption, (box) => plot(box, time.label, series, data)));
-    }
+    if (trend) add(trendFigure(container, trend, observed, time, facts, live, over));
     if (averages) {
       const k = averages.period;
       const first = Math.floor(k / 2);
       const centred = averages.values.map((v, i) => (i >= first && i < first + n - k ? v : NaN));
       const gaps = n - Math.max(0, n - k);
-      const caption = 'Centred ' + k + '-term moving averages (green line) over the observations (grey line and points), ' +
-        over + '; the ' + gaps + ' positions at the ends with no centred average are left out.';
-      const data = rows(time.xs, [observed, centred], null, null);
-      add(chart(container, 'Moving averages', caption, (box) => plot(box, time.label,
-        [traced('observations', colour.observed), line('centred moving average', colour.average)], data)));
+      add(page.figure(container, { name: 'Moving averages', x,
+        caption: 'Centred ' + k + '-term moving averages (a line without points) over the observations (a line through their points), ' +
+          over + '; the ' + gaps + ' positions at the ends with no centred average are left out.',
+        series: [{ label: 'observations', kind: 'traced', colour: 'observed', values: observed },
+          { label: 'centred moving average', kind: 'line', colour: 'average', values: centred }] }));
     }
     if (indices && indices.values.length) {
       const k = indices.values.length;
       const seasons = indices.values.map((_, s) => s + 1);
-      const { names, known } = seasonNames(k, header);
+      const { names, known: placed } = seasonNames(k, known);
       const missing = indices.values.filter((v) => !Number.isFinite(v)).length;
-      const caption = 'Seasonal indices by season (blue line), ' + (known
+      const caption = 'Seasonal indices by season (a line through their points), ' + (placed
         ? 'from the season of the first observation (' + names[0] + ')'
         : 'numbered from the season of the first observation, as the transcript alone does not give the start') +
         ': this program\'s indices are each season\'s level of the smoothed series (the average of its centred ' +
         'moving averages), scaled so that 100 (dashed) is an average season; ' + (missing
         ? missing + ' of the ' + k + ' indices are not numbers and are left out.'
         : 'the ' + k + ' indices add up to ' + 100 * k + '.');
-      const data = [seasons, indices.values.map(finite), seasons.map(() => 100)];
-      const index = line('seasonal index', colour.index);
-      index.points = { show: true, size: 7, fill: colour.index };
       // A tick at every season the width has room for, from the first.
-      const seasonTicks = (u) => {
-        const each = u.bbox.width / (window.devicePixelRatio || 1) / k;
+      const ticks = (width) => {
+        const each = width / k;
         const step = [1, 2, 3, 4, 6, 12, 24, 48, 100].find((t) => t * each >= 32) || k;
-        return seasons.filter((x) => (x - 1) % step === 0);
+        return seasons.filter((s) => (s - 1) % step === 0);
       };
-      const seasonLabels = (u, splits) => splits.map((v) => (Number.isInteger(v) && v >= 1 && v <= k ? names[v - 1] : ''));
-      add(chart(container, 'Seasonal indices', caption, (box) => plot(box, 'season', [
-        index, line('average season (100)', colour.guide, [4, 4]),
-      ], data, {
-        scales: { x: { time: false, range: [0.5, k + 0.5] } },
-        axes: [{ label: 'season', values: seasonLabels, splits: seasonTicks },
-          { values: tickLabels, size: room }],
-      }), names));
+      add(page.figure(container, { name: 'Seasonal indices', caption,
+        x: { label: 'season', values: seasons, names, range: [0.5, k + 0.5], ticks },
+        series: [{ label: 'seasonal index', kind: 'line', colour: 'index', values: indices.values, points: true },
+          { label: 'average season (100)', kind: 'guide', colour: 'guide', values: seasons.map(() => 100) }] }));
     }
     if (residuals) {
-      const caption = 'Residuals (red dots): each observation less the mean of its trend value and its ' +
-        'season\'s average, ' + over + '.';
-      const data = rows(time.xs, [residuals.values, observed.map(() => 0)], null, null);
-      add(chart(container, 'Residuals', caption, (box) => plot(box, time.label,
-        [dots('residual', colour.residual), line('0', colour.guide, [4, 4])], data)));
+      add(page.figure(container, { name: 'Residuals', x,
+        caption: 'Residuals (dots, about a dashed line at 0): each observation less the mean of its trend value and its ' +
+          'season\'s average, ' + over + '.',
+        series: [{ label: 'residual', kind: 'dots', colour: 'residual', values: residuals.values },
+          { label: '0', kind: 'guide', colour: 'guide', values: observed.map(() => 0) }] }));
     }
     note();
     return drawn;
-  }
-
-  root.drawCharts = drawCharts;
-})(this);
+  };
+})(window.timeseriesPage = window.timeseriesPage || {});

@@ -4,8 +4,8 @@
 // emit): the time from an answer to the program's next wait in
 // milliseconds, from choosing the data to the first prompt, the waits of
 // the run shown, the runs alive (the replaced ones too) and the charts
-// drawn; and it reads the bytes written and draws a saved transcript given
-// as text or bytes.
+// drawn (each { name, caption, labels, plot: its uPlot }); and it reads
+// the bytes written and draws a saved transcript given as text or bytes.
 'use strict';
 
 (function (page) {
@@ -50,9 +50,10 @@
   });
 
   const utf8 = new TextEncoder();
+  // A promise of the transcript drawn.
   window.showSavedTranscript = (textOrBytes, dataText) => {
     const bytes = typeof textOrBytes === 'string' ? utf8.encode(textOrBytes) : new Uint8Array(textOrBytes);
-    page.showSaved(Object.assign({ name: 'transcript' }, transcriptText(bytes)),
+    return page.showSaved(Object.assign({ name: 'transcript' }, page.transcriptText(bytes)),
       dataText ? { name: 'Data.txt', head: utf8.encode(dataText) } : null);
   };
 })(window.timeseriesPage = window.timeseriesPage || {});

@@ -14,12 +14,15 @@
       'the ' + button.dataset.sample + ' sample'));
   });
 
-  // Files chosen or dropped: a transcript among them is drawn, against
-  // time with another file among them as its Data.txt; otherwise the first
-  // file is the data of a run. Under "draw a saved transcript"
-  // (asTranscript) a file that is not a transcript is refused. Only the
-  // first 64 KB of each file are read to tell; the data stay on the disk
-  // for the runs to read.
+  // Files chosen or dropped together, in whatever order: the first
+  // transcript among them is drawn, against time with the first other
+  // file that begins with a Data.txt header (or the first other file, whose
+  // lack of one is said); without a transcript, the first file that begins
+  // with a header is the data of a run (or the first file, whose message
+  // the program gives). Under "draw a saved transcript" (asTranscript) a
+  // choice without a transcript is refused. Every file left out is named
+  // in the status line with why. Only the first 64 KB of each file are
+  // read to tell; the data stay on the disk for the runs to read.
   async function openFiles(files, asTranscript) {
     const list = Array.from(files || []);
     if (!list.length) return;
@@ -34,7 +37,8 @@
         // slice of a folder without touching it, but fails the folder's read.
         const start = file.size <= 65536 ? file : file.slice(0, 65536);
         const head = new Uint8Array(await start.arrayBuffer());
-        return { file, name: file.name, head, saved: isTranscript(transcriptText(head).text) };
+        return { file, name: file.name, head, saved: page.isTranscript(page.transcriptText(head).text),
+          header: page.parseHeader(head) !== null };
       }));
       saved = read.find((f) => f.saved);
       if (saved) saved.bytes = new Uint8Array(await saved.file.arrayBuffer());
@@ -42,10 +46,25 @@
       page.unreadable(names, e);
       return;
     }
-    const other = read.find((f) => f !== saved);
-    if (saved) page.showSaved(Object.assign({ name: saved.name }, transcriptText(saved.bytes)), other || null);
+    // Files of one name (two Data.txt from two folders) are told apart by
+    // their place among those chosen.
+    const shared = read.map((f) => read.filter((g) => g.name === f.name).length > 1);
+    read.forEach((f, i) => {
+      if (shared[i]) f.name += ' (file ' + (i + 1) + ' of ' + read.length + ')';
+    });
+    const others = read.filter((f) => !f.saved);
+    const data = others.find((f) => f.header) || others[0] || null;
+    const why = (f) => {
+      if (f.saved) return 'drawn: one transcript is drawn at a time, and ' + saved.name + ' came first';
+      if (saved && f.header) return 'used: ' + data.name + ' gives the transcript its time axis';
+      if (saved) return 'used: it is no transcript, and does not begin with a Data.txt header';
+      if (f.header || !data.header) return 'run: a run reads one Data.txt, and ' + data.name + ' came first';
+      return 'run: it does not begin with a Data.txt header, and ' + data.name + ' does';
+    };
+    const unused = read.filter((f) => f !== saved && f !== data).map((f) => f.name + ' was not ' + why(f)).join('; ');
+    if (saved) page.showSaved(Object.assign({ name: saved.name }, page.transcriptText(saved.bytes)), data, unused);
     else if (asTranscript) page.notTranscript(names);
-    else page.choose(other.file, other.name);
+    else page.choose(data.file, data.name, unused);
   }
 
   for (const id of ['file', 'saved']) {

@@ -6,7 +6,8 @@
 // stays alive; what the program writes is kept as its bytes and handed to
 // the view, standard output in batches once a frame and whenever the
 // program waits. Data.txt is read from the data's Blob a piece at a time,
-// as the program asks for it.
+// as the program asks for it. The trend's facts for the charts come from
+// an instance of their own, from the same code (trendFacts).
 'use strict';
 
 (function (page) {
@@ -62,6 +63,75 @@
       return piece;
     };
   }
+
+  // The trend's facts for the charts, from the program's own code in an
+  // instance of its own (src/console-web.cpp): the data (a Blob) read as a
+  // run reads it, its times, and each model's coefficients and SAD, with
+  // which are at the least SAD (the first reported, the last giving the
+  // forecast). times(value, coded) gives the stretches of typed times whose
+  // forecast prints value (and whose coded time prints coded, from a trace
+  // line), and whether they fix the time to within a tenth of an
+  // observation interval, with the time between their ends. A promise of
+  // the facts, or of { why } when the data cannot be read as the program
+  // reads it.
+  page.trendFacts = (dataBlob) => {
+    let readData = null;
+    let facts = null;
+    let times = null;
+    const messages = [];
+    const module = {
+      noInitialRun: true,
+      timeseriesWrite: () => {},
+      timeseriesError: (bytes) => messages.push(bytes),
+      timeseriesRead: () => Promise.resolve(new Uint8Array(0)),
+      timeseriesOpenData: () => {
+        readData = dataReader(dataBlob);
+        return true;
+      },
+      timeseriesReadData: (size) => readData(size),
+      timeseriesCloseData: () => {
+        readData = null;
+      },
+      timeseriesTrend: (count, period, f) => {
+        const sad = Array.from(f.subarray(2, 5));
+        const least = f[1];
+        const coefficients = [0, 1, 2].map((m) => Array.from(f.subarray(5 + 3 * m, 8 + 3 * m)));
+        // The models at the least SAD: a NaN is at none.
+        const atLeast = sad.map((s) => s === least);
+        facts = { count, period, mean: f[0], least, sad, coefficients, atLeast,
+          reported: atLeast.indexOf(true), forecaster: atLeast.lastIndexOf(true),
+          times: Array.from(f.subarray(14, 14 + count)) };
+      },
+      timeseriesTimes: (stretches, fixed, at) => {
+        const s = Array.from(stretches);
+        times = { stretches: [], fixed: Boolean(fixed), at };
+        for (let i = 0; i < s.length; i += 2) times.stretches.push([s[i], s[i + 1]]);
+      },
+    };
+    return compiledModule().then((wasm) => {
+      module.instantiateWasm = (imports, receive) => {
+        WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm));
+        return {};
+      };
+      return createTimeseries(module);
+    }).then(async (instance) => {
+      const code = await instance.ccall('trendfacts', 'number', [], [], { async: true });
+      if (code !== 0 || !facts) {
+        const text = new TextDecoder('utf-8').decode(page.bytesOf(messages)).trim();
+        return { why: text || 'the data cannot be read' };
+      }
+      // A number the program prints has at most 12 characters: longer text
+      // (a transcript made up) gives no time, and is not copied onto the
+      // module's stack.
+      facts.forecastTimes = (value, coded) => {
+        if (value.length > 12 || (coded || '').length > 12) return { stretches: [], fixed: false, at: NaN };
+        times = null;
+        instance.ccall('trendtimes', null, ['string', 'string'], [value, coded || '']);
+        return times;
+      };
+      return facts;
+    });
+  };
 
   // One run of the program on the data (a Blob): a module instance of its
   // own, with what it wrote (out, err). The view is told what to show

@@ -6,7 +6,8 @@
 // throws: text that is not a transcript, or one cut short, gives what it
 // holds, each list marked complete or not (a list the text ends in, or of
 // the wrong length, was cut), and a second run joined after the first is
-// left out and counted. The page draws from it; node's tests require it.
+// left out and counted. The page draws from it (window.timeseriesPage);
+// node's tests require it.
 'use strict';
 
 (function (root) {
@@ -114,10 +115,10 @@
       } else if (trend && text === ask) {
         asked = starts[i];
       } else if (trend && (m = trace.exec(text))) {
-        trend.forecast = { value: NaN, text: '', h: number(m[3]), typedAt: asked };
+        trend.forecast = { value: NaN, text: '', h: number(m[3]), hText: m[3], typedAt: asked };
       } else if (trend && (m = forecast.exec(text))) {
-        const h = trend.forecast ? trend.forecast.h : null;
-        trend.forecast = { value: number(m[1]), text: m[1], h, typedAt: asked };
+        const trace = trend.forecast || { h: null, hText: null };
+        trend.forecast = { value: number(m[1]), text: m[1], h: trace.h, hText: trace.hText, typedAt: asked };
       } else if (trend && text === 'The forecast time must be a number') {
         trend.forecast = null;
       } else if ((m = averages.exec(text))) {
@@ -140,14 +141,39 @@
     return result;
   }
 
+  // The byte order of UTF-16 saved without its mark, told by its zero
+  // bytes: the program writes ASCII and Latin-1, whose every character has
+  // a zero high byte, which comes second in UTF-16LE and first in UTF-16BE.
+  // Three quarters of the bytes of one parity zero and hardly any of the
+  // other is no text of one byte a character. null when it is not UTF-16.
+  function utf16Order(bytes) {
+    const pairs = Math.floor(Math.min(bytes.length, 4096) / 2);
+    if (pairs < 4) return null;
+    let evenZeros = 0;
+    let oddZeros = 0;
+    for (let i = 0; i < pairs * 2; i += 2) {
+      if (bytes[i] === 0) evenZeros++;
+      if (bytes[i + 1] === 0) oddZeros++;
+    }
+    if (oddZeros >= pairs * 0.75 && evenZeros <= pairs / 16) return 'utf-16le';
+    if (evenZeros >= pairs * 0.75 && oddZeros <= pairs / 16) return 'utf-16be';
+    return null;
+  }
+
   // The text of a saved transcript's bytes: one character a byte as the
-  // program wrote them, or decoded where a UTF-16 byte order mark says it
-  // was saved so (PowerShell 5's > writes a program's output as UTF-16LE);
+  // program wrote them, or decoded where a UTF-16 byte order mark, or the
+  // pattern of zero bytes, says it was saved so (PowerShell 5's > writes a
+  // program's output as UTF-16LE with its mark; other tools leave it out);
   // a UTF-8 mark is dropped. shown is the text to show.
   function transcriptText(bytes) {
     const le = bytes[0] === 0xff && bytes[1] === 0xfe;
     if (le || (bytes[0] === 0xfe && bytes[1] === 0xff)) {
       const text = new TextDecoder(le ? 'utf-16le' : 'utf-16be').decode(bytes.subarray(2));
+      return { text, shown: text };
+    }
+    const order = utf16Order(bytes);
+    if (order) {
+      const text = new TextDecoder(order).decode(bytes);
       return { text, shown: text };
     }
     const body = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf ? bytes.subarray(3) : bytes;
@@ -192,5 +218,5 @@
 
   const api = { typedTime, parseTranscript, parseHeader, number, transcriptText, isTranscript };
   if (typeof module === 'object' && module.exports) module.exports = api;
-  else Object.assign(root, api);
+  else Object.assign(root.timeseriesPage = root.timeseriesPage || {}, api);
 })(this);

@@ -3,7 +3,7 @@
 // does; the charts column, drawn (charts.js) from the figures printed so
 // far; the status line and the buttons a run enables; saving and copying
 // the transcript; what assistive technology is told (the newest prompt
-// alone, each chart's name and its numbers as a table).
+// alone; each chart's name and its numbers are its figure's, figure.js).
 'use strict';
 
 (function (page) {
@@ -20,8 +20,28 @@
 
   const view = (page.view = {});
 
-  view.hint = () => {
+  // The transcript is kept in blocks of at most LINES lines of the
+  // program's (an answer or a message stays whole in its block). All but
+  // the last two, a hundred lines and more above its end, are laid out
+  // only while they are near the view (style.css): a long dialogue, or a
+  // paste of a thousand answers, costs the layout of its last lines, not of
+  // all it has written, and the end, where the view follows, is always
+  // laid out whole.
+  const LINES = 100;
+  let block = null;      // the block being filled
+  let before = null;     // the one before it
+  let blockLines = 0;    // the line ends in it
+  let atLineStart = true;
+
+  const emptied = () => {
     transcript.textContent = '';
+    block = before = null;
+    blockLines = 0;
+    atLineStart = true;
+  };
+
+  view.hint = () => {
+    emptied();
     const p = document.createElement('span');
     p.className = 'hint';
     p.textContent = 'Nothing has run yet. First choose the data in part 1: a sample, your Data.txt, ' +
@@ -31,11 +51,40 @@
   };
 
   view.clear = () => {
-    transcript.textContent = '';
+    emptied();
     sinceAnswer = '';
     atPrompt = false;
     $('prompt-live').textContent = '';
   };
+
+  // A piece put at the end of the transcript: a new block once the last
+  // holds its lines and ends a line. Pieces of one kind in a row share a
+  // node, so that a thousand answers pasted are one box, not a thousand.
+  function put(text, kind) {
+    if (!block || (blockLines >= LINES && atLineStart)) {
+      if (before) before.classList.add('far');
+      before = block;
+      block = document.createElement('span');
+      block.className = 'lines';
+      transcript.appendChild(block);
+      blockLines = 0;
+    }
+    const last = block.lastChild;
+    if (!kind && last && last.nodeType === Node.TEXT_NODE) {
+      last.appendData(text);
+    } else if (!kind) {
+      block.appendChild(document.createTextNode(text));
+    } else if (last && last.className === kind) {
+      last.firstChild.appendData(text);
+    } else {
+      const span = document.createElement('span');
+      span.className = kind;
+      span.textContent = text;
+      block.appendChild(span);
+    }
+    for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) blockLines++;
+    atLineStart = text.endsWith('\n');
+  }
 
   // Text of the program (kind none), of its standard error, or typed.
   view.show = (chunk, kind) => {
@@ -46,21 +95,33 @@
     } else if (!kind) {
       sinceAnswer += chunk;
     }
-    const last = transcript.lastChild;
-    if (!kind && last && last.nodeType === Node.TEXT_NODE) {
-      last.appendData(chunk);
-    } else if (!kind) {
-      transcript.appendChild(document.createTextNode(chunk));
-    } else if (kind === 'stderr' && last && last.className === kind) {
-      last.firstChild.appendData(chunk);
-    } else {
-      const span = document.createElement('span');
-      span.className = kind;
-      span.textContent = chunk;
-      transcript.appendChild(span);
+    if (kind) put(chunk, kind);
+    // The program's text cut at line ends to fill each block, the line a
+    // full block ends in finished there.
+    for (let rest = kind ? '' : chunk; rest;) {
+      const room = block && !(blockLines >= LINES && atLineStart) ? LINES - blockLines : LINES;
+      let at = -1;
+      for (let n = Math.max(1, room); n > 0 && (at = rest.indexOf('\n', at + 1)) >= 0; n--);
+      const cut = at < 0 ? rest.length : at + 1;
+      put(rest.slice(0, cut));
+      rest = rest.slice(cut);
     }
-    transcript.scrollTop = transcript.scrollHeight;
+    scrollSoon();
   };
+
+  // The transcript's end brought into view once a frame, not at every
+  // piece shown: reading scrollHeight lays the page out, and a paste of a
+  // thousand answers shows a thousand pieces in one task. At a prompt
+  // follow() scrolls at once.
+  let scrolling = false;
+  function scrollSoon() {
+    if (scrolling) return;
+    scrolling = true;
+    requestAnimationFrame(() => {
+      scrolling = false;
+      transcript.scrollTop = transcript.scrollHeight;
+    });
+  }
 
   // The view follows the output, as a terminal's does: the console pane,
   // no taller than the window, is brought wholly into view, so that the
@@ -104,24 +165,28 @@
 
   view.toConsole = () => consoleBox.scrollIntoView({ block: 'start' });
 
-  // The charts of the transcript so far, redrawn when it has grown. In a
-  // live run typedAt(length) is the text typed while the output had that
-  // length, which gives each forecast its time. Whatever fails in drawing
-  // is shown in the charts column with its reason, and only there.
-  view.draw = (textNow, header, typedAt) => {
-    if (textNow === drawnFrom) return;
+  // The charts of the transcript so far, redrawn when it has grown or the
+  // trend's facts have come (charts.js). In a live run typedAt(length) is
+  // the text typed while the output had that length, which gives each
+  // forecast its time. Whatever fails in drawing is shown in the charts
+  // column with its reason, and only there.
+  let drawnFacts = null;
+  let lastDrawn = null;  // what they were drawn with, for a redraw
+  view.draw = (textNow, facts, typedAt) => {
+    if (textNow === drawnFrom && facts === drawnFacts) return;
     drawnFrom = textNow;
+    drawnFacts = facts;
+    lastDrawn = [textNow, facts, typedAt];
     removeCharts();
     const list = $('chart-list');
     try {
-      const parsed = parseTranscript(textNow);
+      const parsed = page.parseTranscript(textNow);
       if (typedAt) {
         for (const a of parsed.analyses) {
-          if (a.forecast && a.forecast.typedAt !== null) a.forecast.typed = typedTime(typedAt(a.forecast.typedAt));
+          if (a.forecast && a.forecast.typedAt !== null) a.forecast.typed = page.typedTime(typedAt(a.forecast.typedAt));
         }
       }
-      drawn = drawCharts(list, parsed, header);
-      drawn.forEach(describe);
+      drawn = page.drawCharts(list, parsed, facts, Boolean(typedAt));
     } catch (e) {
       drawn = [];
       list.textContent = '';
@@ -134,69 +199,42 @@
     page.emit('drawn', drawn);
   };
 
-  // A chart's figure named by the chart, described by its caption, with
-  // its numbers as a table that "Show numbers" shows: what a screen reader
-  // reads in place of the picture, and anyone may look at.
-  let described = 0;
-  function describe(c) {
-    const fig = c.plot.root.closest('figure');
-    const id = 'chart-' + ++described;
-    const cap = fig.querySelector('figcaption');
-    cap.id = id + '-caption';
-    fig.setAttribute('aria-label', c.name);
-    fig.setAttribute('aria-describedby', cap.id);
-    const table = numbers(c);
-    table.id = id + '-numbers';
-    table.hidden = true;
-    const toggle = document.createElement('button');
-    toggle.type = 'button';
-    toggle.textContent = 'Show numbers';
-    toggle.setAttribute('aria-expanded', 'false');
-    toggle.setAttribute('aria-controls', table.id);
-    toggle.addEventListener('click', () => {
-      table.hidden = !table.hidden;
-      toggle.textContent = table.hidden ? 'Show numbers' : 'Hide numbers';
-      toggle.setAttribute('aria-expanded', String(!table.hidden));
-    });
-    fig.append(toggle, table);
+  // A change of scheme (dark or light, forced colours on or off) draws the
+  // charts again in its colours.
+  const redraw = () => {
+    if (!drawn.length) return;
+    drawnFrom = '';
+    view.draw(...lastDrawn);
+  };
+  for (const query of ['(prefers-color-scheme: dark)', '(forced-colors: active)']) {
+    window.matchMedia(query).addEventListener('change', redraw);
   }
 
-  // The chart's rows: its x (or the label it is drawn with, a season's
-  // name) and each series' value, as the figures a transcript prints (six
-  // significant digits); a gap is an empty cell.
-  function numbers(c) {
-    const table = document.createElement('table');
-    table.className = 'numbers';
-    table.createCaption().textContent = 'The numbers of the chart ' + c.name;
-    const head = table.createTHead().insertRow();
-    for (const s of c.plot.series) {
-      const th = document.createElement('th');
-      th.scope = 'col';
-      th.textContent = s.label;
-      head.appendChild(th);
-    }
-    const body = table.createTBody();
-    const [xs, ...columns] = c.plot.data;
-    const cell = (v) => (v === null || v === undefined || !Number.isFinite(v) ? '' : String(Number(v.toPrecision(6))));
-    xs.forEach((x, i) => {
-      const row = body.insertRow();
-      const th = document.createElement('th');
-      th.scope = 'row';
-      th.textContent = c.labels ? c.labels[i] : cell(x);
-      row.appendChild(th);
-      for (const column of columns) row.insertCell().textContent = cell(column[i]);
-    });
-    return table;
-  }
+  // Printed, the page is marked on-paper, so that the charts read paper's
+  // light colours even from a dark screen: those shown are drawn again in
+  // them, and only then each figure's copy for print (figure.js), which
+  // reads its colours as it is drawn. After printing, the screen's again.
+  const dark = window.matchMedia('(prefers-color-scheme: dark)');
+  window.addEventListener('beforeprint', () => {
+    document.documentElement.classList.add('on-paper');
+    if (dark.matches) redraw();
+    page.printFigures(true);
+  });
+  window.addEventListener('afterprint', () => {
+    page.printFigures(false);
+    document.documentElement.classList.remove('on-paper');
+    if (dark.matches) redraw();
+  });
 
   // uPlot holds listeners on the window until a chart is destroyed.
   function removeCharts() {
-    for (const c of drawn) c.plot.destroy();
+    for (const c of drawn) c.destroy();
     drawn = [];
   }
 
   view.clearCharts = () => {
     drawnFrom = '';
+    drawnFacts = null;
     removeCharts();
     $('chart-list').textContent = '';
     $('charts-note').hidden = false;
@@ -218,16 +256,7 @@
     $('copy').disabled = running || !hasOutput;
   };
 
-  view.save = (bytes) => {
-    const url = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = 'transcript.txt';
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 0);
-  };
+  view.save = (bytes) => page.download(new Blob([bytes], { type: 'text/plain' }), 'transcript.txt');
 
   view.copy = async (text) => {
     try {
@@ -255,10 +284,7 @@
       resizing = false;
       if (charts.clientWidth === width) return;
       width = charts.clientWidth;
-      for (const c of drawn) {
-        const w = Math.max(240, c.plot.root.parentNode.clientWidth);
-        c.plot.setSize({ width: w, height: Math.round(Math.min(320, Math.max(200, w * 0.55))) });
-      }
+      for (const c of drawn) c.resize(c.plot.root.parentNode.clientWidth);
     });
   }).observe(charts);
 })(window.timeseriesPage = window.timeseriesPage || {});

@@ -218,7 +218,13 @@ const common = {
 
 // ---- Chromium and Firefox, through puppeteer-core.
 
-async function launchPuppeteer(name, scratch) {
+// The preferences of an appearance in Firefox: the page's dark scheme,
+// and forced colours (the browser's colours always in place of the page's).
+const firefoxAppearance = (appearance) => Object.assign({},
+  appearance.dark ? { 'layout.css.prefers-color-scheme.content-override': 0 } : {},
+  appearance.forcedColours ? { 'browser.display.document_color_use': 2 } : {});
+
+async function launchPuppeteer(name, scratch, appearance) {
   const downloads = path.join(scratch, 'downloads-' + name);
   fs.mkdirSync(downloads, { recursive: true });
   const options = name === 'chromium' ? {
@@ -237,6 +243,7 @@ async function launchPuppeteer(name, scratch) {
       'browser.download.dir': downloads,
       'browser.download.useDownloadDir': true,
       'browser.download.always_ask_before_handling_new_types': false,
+      ...firefoxAppearance(appearance),
     },
   };
   const browser = await puppeteer.launch(options);
@@ -288,6 +295,12 @@ async function launchPuppeteer(name, scratch) {
         async reload() { await page.reload(); },
         close: () => context.close(),
       });
+      // Chromium's appearance emulated, before the page is read.
+      const features = [].concat(appearance.dark ? [{ name: 'prefers-color-scheme', value: 'dark' }] : [],
+        appearance.forcedColours ? [{ name: 'forced-colors', value: 'active' }] : []);
+      if (name === 'chromium' && features.length) {
+        await (await page.createCDPSession()).send('Emulation.setEmulatedMedia', { features });
+      }
       page.on('pageerror', (e) => tab.driverProblems.push('page error: ' + (e.message || e)));
       page.on('console', (m) => { if (m.type() === 'error') tab.driverProblems.push('console: ' + m.text()); });
       await tab.resize(viewport.width, viewport.height);
@@ -338,7 +351,8 @@ async function display() {
   return { name: ':' + number, stop: () => xvfb.kill() };
 }
 
-async function launchWebKit(scratch) {
+async function launchWebKit(scratch, appearance) {
+  if (appearance.forcedColours) throw new Error('WebKitGTK has no forced colours');
   const home = path.join(scratch, 'webkit-home');
   fs.mkdirSync(home, { recursive: true });
   const x = await display();
@@ -365,7 +379,7 @@ async function launchWebKit(scratch) {
     async open(url, viewport, frame, options = {}) {
       const session = await new Builder().usingServer(server).withCapabilities({
         browserName: 'MiniBrowser',
-        'webkitgtk:browserOptions': { binary: minibrowser, args: ['--automation'] },
+        'webkitgtk:browserOptions': { binary: minibrowser, args: ['--automation'].concat(appearance.dark ? ['--dark-mode'] : []) },
       }).build();
       const framed = Boolean(options.framed) || viewport.width < WEBKIT_NARROWEST;
       const tab = Object.assign(Object.create(common), {
@@ -457,10 +471,12 @@ async function launchWebKit(scratch) {
 
 // The engine NAME, with open(viewport, { framed, init }) giving a tab on
 // the page (framed: in WebKit, in a frame whatever its width; init: a
-// function run in the page before its scripts).
-export async function launch(name, page, scratch) {
+// function run in the page before its scripts). appearance asks for a
+// person's display: { dark: true } the dark scheme, { forcedColours: true }
+// forced colours (Chromium and Firefox; WebKitGTK has none).
+export async function launch(name, page, scratch, appearance = {}) {
   const pageWith = preparePage(page, fs.mkdtempSync(path.join(scratch, name + '-')));
-  const engine = name === 'webkit' ? await launchWebKit(scratch) : await launchPuppeteer(name, scratch);
+  const engine = name === 'webkit' ? await launchWebKit(scratch, appearance) : await launchPuppeteer(name, scratch, appearance);
   // A tab a failed test left open is closed before the next opens
   // (WebKitWebDriver holds one session at a time).
   const open = engine.open;

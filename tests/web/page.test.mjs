@@ -13,11 +13,14 @@
 // the prompt and the answer line in view at every prompt, and again after
 // a resize, a rotation and a zoom of 200 % and 400 %; files picked with
 // their own bytes (UTF-16, a byte 0xE9, a UTF-8 é); four lines pasted at
-// once; a 20 MB file (BIG_FILE_MB=50 for a larger one); the charts of
+// once, and a thousand at their last prompt within 100 ms (the time from
+// Enter to the next prompt, measured in the page); a 20 MB file (BIG_FILE_MB=50 for a larger one); the charts of
 // choices 1, 2 and 3 and of saved transcripts, each with its numbers as a
 // table; the newest prompt alone announced; the page's policy against
 // inline script, eval and the network; axe-core in six states and the
-// focus ring's contrast; printed to PDF, in Chromium and Firefox
+// focus ring's contrast; the dark scheme (axe, and the charts' own
+// contrast) and forced colours (Chromium and Firefox; WebKitGTK has none),
+// each asked of an engine of its own; printed to PDF, in Chromium and Firefox
 // (WebKitWebDriver does not print). The print layout, the renderer's
 // memory over 100 runs and the long-task observer are Chromium's alone
 // (the DevTools protocol). WebKit runs under LANG=C.UTF-8, whose language "C"
@@ -162,22 +165,96 @@ function listed(text, heading) {
 // Every number a text holds, as written.
 const numbersIn = (text) => text.match(/-?\d+(\.\d+)?(e[-+]\d+)?/g) || [];
 
+// A series with no value at a row (undefined: its line is drawn through)
+// reads as null here, as a gap does.
 const charts = (tab) => tab.evaluate(() => window.charts.map((c) => ({ name: c.name, caption: c.caption,
-  data: c.plot.data.map((s) => Array.from(s)) })));
+  data: c.plot.data.map((s) => Array.from(s, (v) => (v === undefined ? null : v))) })));
 const points = (series) => series.filter((v) => v !== null && v !== undefined).length;
 
-// The contrast ratio of two CSS colours rgb(r, g, b).
+// The channels of a CSS colour rgb(r, g, b) or rgba(r, g, b, a).
+const channels = (c) => {
+  const [r, g, b, a = 1] = c.match(/\d+(\.\d+)?/g).map(Number);
+  return { r, g, b, a };
+};
+
+// The relative luminance of an opaque CSS colour.
+function luminance(c) {
+  const { r, g, b } = channels(c);
+  const [lr, lg, lb] = [r, g, b].map((v) => {
+    const s = v / 255;
+    return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+  });
+  return 0.2126 * lr + 0.7152 * lg + 0.0722 * lb;
+}
+
+// The contrast ratio of a CSS colour a, laid over b if it is translucent,
+// against the opaque b.
 function contrast(a, b) {
-  const luminance = (c) => {
-    const [r, g, b2] = c.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number).map((v) => {
-      const s = v / 255;
-      return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
-    });
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b2;
-  };
-  const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+  const over = channels(a);
+  const under = channels(b);
+  const laid = ['r', 'g', 'b'].map((k) => over[k] * over.a + under[k] * (1 - over.a));
+  const [x, y] = [luminance('rgb(' + laid.join(', ') + ')'), luminance(b)].sort((p, q) => q - p);
   return (x + 0.05) / (y + 0.05);
 }
+
+// What each chart is drawn in, read from its uPlot instance: the colour it
+// lies on (the first opaque background from its plot up), its axes' label
+// and grid colours, each series' colour (its line's, or its points' when it
+// has no line) and dash, and each legend swatch's border.
+const chartColours = (tab) => tab.evaluate(() => window.charts.map((c) => {
+  const u = c.plot;
+  let paper = 'rgb(255, 255, 255)';
+  for (let e = u.root; e; e = e.parentElement) {
+    const bg = getComputedStyle(e).backgroundColor;
+    if (!/^transparent$|^rgba\(.*, 0\)$/.test(bg)) {
+      paper = bg;
+      break;
+    }
+  }
+  return {
+    name: c.name,
+    paper,
+    axes: u.axes.map((a, i) => ({ text: a.stroke(u, i), grid: a.grid.stroke(u, i) })),
+    series: u.series.slice(1).map((s, j) => ({ label: s.label, colour: s.width > 0 ? s.stroke(u, j + 1) : s.points.fill(u, j + 1),
+      dash: s.dash ? Array.from(s.dash) : null })),
+    swatches: Object.fromEntries(Array.from(u.root.querySelectorAll('.u-legend .u-series')).map((row) => {
+      const style = getComputedStyle(row.querySelector('.u-marker'));
+      return [row.querySelector('.u-label').textContent, { colour: style.borderTopColor, style: style.borderTopStyle }];
+    })),
+  };
+}));
+
+// Each chart's text at 4.5:1 and each series at 3:1 against what the chart
+// lies on; returns the lowest ratios.
+function assertChartContrast(drawn, where) {
+  let text = Infinity;
+  let lines = Infinity;
+  for (const c of drawn) {
+    for (const a of c.axes) {
+      const ratio = contrast(a.text, c.paper);
+      text = Math.min(text, ratio);
+      assert.ok(ratio >= 4.5, where + ', ' + c.name + ': labels ' + a.text + ' on ' + c.paper + ', ' + ratio.toFixed(2) + ':1');
+    }
+    for (const s of c.series) {
+      const ratio = contrast(s.colour, c.paper);
+      lines = Math.min(lines, ratio);
+      assert.ok(ratio >= 3, where + ', ' + c.name + ': ' + s.label + ' ' + s.colour + ' on ' + c.paper + ', ' + ratio.toFixed(2) + ':1');
+    }
+  }
+  return { text, lines };
+}
+
+// axe-core's violations in the page as it stands.
+const axeViolations = (tab) => tab.evaluate(async () => {
+  await window.testLoadAxe();
+  return (await window.axe.run(document, { preload: false })).violations
+    .map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '));
+});
+
+// Shows every chart's numbers.
+const showNumbers = (tab) => tab.evaluate(() => document.querySelectorAll('#chart-list figure button').forEach((b) => {
+  if (/Show numbers/.test(b.textContent)) b.click();
+}));
 
 const dialogue = ['3', 'y', '2030', 'n'];
 
@@ -303,8 +380,13 @@ for (const engineName of engineNames) {
       await answers(tab, ['2', 'n']);
       const replacing = native(quarterly, '2\nn\n').stdout;
       assert.ok(replacing.equals(await saved(tab)), 'the replacing run alone');
-      const shown = await tab.evaluate(() => Array.from(document.getElementById('transcript').childNodes)
-        .filter((n) => !(n.classList && n.classList.contains('typed'))).map((n) => n.textContent).join(''));
+      // The transcript's text less what was typed, however it is laid out.
+      const shown = await tab.evaluate(() => {
+        const walker = document.createTreeWalker(document.getElementById('transcript'), NodeFilter.SHOW_TEXT);
+        let text = '';
+        for (let n = walker.nextNode(); n; n = walker.nextNode()) if (!n.parentElement.closest('.typed')) text += n.data;
+        return text;
+      });
       assert.equal(shown, replacing.toString('utf8'), 'the replacing run alone is shown');
       assert.equal(await tab.evaluate(() => window.runsAlive), 0, 'the replaced run has ended');
       // Text typed in the box goes in as UTF-8, and a sample does not replace it.
@@ -384,6 +466,81 @@ for (const engineName of engineNames) {
       await tab.press('#answer', 'Enter');
       await ended(tab);
       assert.ok(native(monthly, '2\nn\n').stdout.equals(await saved(tab)));
+      await close(tab);
+    });
+
+    test('a thousand lines pasted reach their last prompt within 100 ms; the time from Enter to the next prompt, measured in the page', async () => {
+      const tab = await engine.open();
+      await tab.click('button[data-sample="monthly"]');
+      await prompt(tab, 1);
+      // Times taken in the page: from the Enter key, or the paste, to the
+      // next prompt in the transcript (the program waits once its prompt is
+      // shown), and to the end of the page's work at it (laid out and
+      // followed), a microtask after.
+      await tab.evaluate(() => {
+        const t = (window.testTimes = { enter: null, paste: null, answers: [], shown: null, done: null });
+        window.addEventListener('keydown', (e) => {
+          if (e.key === 'Enter' && e.target.id === 'answer') t.enter = performance.now();
+        }, true);
+        window.addEventListener('paste', () => {
+          t.paste = performance.now();
+        }, true);
+        window.timeseriesHooks.push({
+          waited: () => {
+            const now = performance.now();
+            if (t.enter !== null) t.answers.push(now - t.enter);
+            const pastedAt = t.paste;
+            if (pastedAt !== null) {
+              t.shown = now - pastedAt;
+              queueMicrotask(() => {
+                t.done = performance.now() - pastedAt;
+              });
+            }
+            t.enter = t.paste = null;
+          },
+        });
+      });
+      // A wrong choice and "y" give a prompt each.
+      const typed = [];
+      for (let i = 0; i < 10; i++) typed.push('x', 'y');
+      for (let n = 0; n < typed.length; n++) {
+        await tab.type('#answer', typed[n]);
+        await tab.press('#answer', 'Enter');
+        await prompt(tab, n + 2);
+      }
+      const pasted = [];
+      for (let i = 0; i < 500; i++) pasted.push('x', 'y');
+      await tab.paste('#answer', pasted.join('\n') + '\n');
+      await tab.waitFor(() => window.testTimes.done !== null, null, 60000);
+      const times = await tab.evaluate(() => window.testTimes);
+      const sorted = times.answers.slice().sort((a, b) => a - b);
+      const median = (sorted[(sorted.length - 1) >> 1] + sorted[sorted.length >> 1]) / 2;
+      report(engineName + ': Enter to the next prompt: median ' + median.toFixed(1) + ' ms of ' + sorted.length +
+        ' answers (' + sorted[0].toFixed(1) + ' to ' + sorted[sorted.length - 1].toFixed(1) + ' ms); 1,000 lines pasted: ' +
+        'the last prompt in ' + times.shown.toFixed(0) + ' ms, laid out in ' + times.done.toFixed(0) + ' ms');
+      assert.equal(sorted.length, typed.length, 'each answer timed');
+      // The prompt is in the transcript, and laid out in view, within
+      // 100 ms (the whole transcript of ninety thousand characters laid
+      // out would take 60 ms in WebKit).
+      assert.ok(times.shown < 100, '1,000 pasted lines reach their last prompt in ' + times.shown.toFixed(0) + ' ms');
+      assert.ok(times.done < 100, 'and the page has laid it out in ' + times.done.toFixed(0) + ' ms');
+      assert.equal(await tab.inputValue('#answer'), '');
+      // The last prompt in view, the whole of the program's text shown in
+      // order, the answers among it.
+      assertInView(await layout(tab), 'after the paste');
+      const all = typed.concat(pasted).map((l) => l + '\n').join('');
+      const expected = native(monthly, all).stdout;
+      const [program, answered] = await tab.evaluate(() => {
+        const walker = document.createTreeWalker(document.getElementById('transcript'), NodeFilter.SHOW_TEXT);
+        const text = ['', ''];
+        for (let n = walker.nextNode(); n; n = walker.nextNode()) text[n.parentElement.closest('.typed') ? 1 : 0] += n.data;
+        return text;
+      });
+      assert.equal(program, expected.toString('utf8'), 'the program\'s text as shown');
+      assert.equal(answered, all, 'the answers as shown');
+      await tab.click('#end');
+      await ended(tab);
+      assert.ok(expected.equals(await saved(tab)), 'the bytes of the dialogue');
       await close(tab);
     });
 
@@ -512,16 +669,16 @@ for (const engineName of engineNames) {
       }, out.toString('latin1'));
       await tab.waitFor(() => window.charts.length === 4);
       assert.ok((await tab.evaluate(() => location.href)).endsWith('index.html'));
-      // Alone: against the observation's number, the forecast placed by the
-      // trace line's coded time and the period of the moving averages.
+      // Alone: against the observation's number, and the forecast not
+      // placed: its six digits and the trace line's do not fix the time
+      // typed without the data's own times.
       await tab.setFiles('#saved', [transcriptFile]);
       await tab.waitFor(() => /against the observation/.test(document.getElementById('status').textContent));
       drawn = await charts(tab);
       assert.equal(drawn.length, 4);
       assert.deepEqual(drawn[1].data[0], Array.from({ length: 48 }, (_, i) => i + 1));
-      // 2030 is the 109th month from January 2021.
-      const alone = drawn[0].data[3].findIndex((v) => v !== null);
-      assert.ok(Math.abs(drawn[0].data[0][alone] - 109) < 0.05, 'the forecast at ' + drawn[0].data[0][alone]);
+      assert.equal(drawn[0].data.length, 3);
+      assert.match(drawn[0].caption, /the transcript alone does not hold the time typed/);
       // A trend alone has no period: its forecast is a value, not a point.
       fs.writeFileSync(transcriptFile, native(monthly, '1\ny\n2030\nn\n').stdout);
       await tab.setFiles('#saved', [transcriptFile]);
@@ -540,8 +697,8 @@ for (const engineName of engineNames) {
         const stdout = part('stdout');
         if (stdout === null) continue;
         for (const data of [part('Data.txt'), null]) {
-          total += await tab.evaluate(([s, d]) => {
-            window.showSavedTranscript(Uint8Array.from(s, (c) => c.charCodeAt(0)), d);
+          total += await tab.evaluate(async ([s, d]) => {
+            await window.showSavedTranscript(Uint8Array.from(s, (c) => c.charCodeAt(0)), d);
             return window.charts.length;
           }, [stdout, data]);
         }
@@ -674,11 +831,23 @@ for (const engineName of engineNames) {
       let i = 0;
       for (const n of printed) if (i < expected.length && n === expected[i]) i++;
       const pages = /Pages:\s+(\d+)/.exec(spawnSync('pdfinfo', [pdf], { encoding: 'utf8' }).stdout)[1];
-      const images = spawnSync('pdfimages', ['-list', pdf], { encoding: 'utf8' }).stdout.trim().split('\n').length - 2;
-      report(engineName + ': printed: ' + i + ' of the transcript\'s ' + expected.length + ' numbers, ' + images +
-        ' pictures, on ' + pages + ' A4 pages');
+      // The charts are drawn again for print: Chromium records a canvas
+      // drawn as the page is printed as vector graphics (the axes' titles,
+      // which only the canvas holds, are text on paper), Firefox prints it
+      // as a picture. pdfimages -list: a header of two lines, then a line
+      // a picture whose 13th and 14th columns are its pixels an inch
+      // across and down (a mask of a picture is listed after it).
+      const listed = spawnSync('pdfimages', ['-list', pdf], { encoding: 'utf8' }).stdout.trim().split('\n').slice(2)
+        .map((l) => l.trim().split(/\s+/)).filter((c) => c[2] === 'image');
+      const ppi = listed.map((c) => Math.min(Number(c[12]), Number(c[13])));
+      const titles = (text.stdout.match(/time \(years\)/g) || []).length;
+      report(engineName + ': printed: ' + i + ' of the transcript\'s ' + expected.length + ' numbers, ' + listed.length +
+        ' pictures' + (ppi.length ? ' at ' + ppi.join(', ') + ' pixels an inch' : '') + ', ' + titles +
+        ' axis titles as text, on ' + pages + ' A4 pages');
       assert.equal(i, expected.length, 'every number of the transcript is printed, in order');
-      assert.ok(images >= 4, 'the four charts are printed');
+      // Three of the four charts are against time.
+      assert.ok(listed.length >= 4 || titles >= 3, 'the four charts are printed, as pictures or as vector graphics');
+      assert.ok(ppi.every((v) => v >= 200), 'the charts\' pictures have 200 pixels an inch or more: ' + ppi.join(', '));
       await close(tab);
     });
 
@@ -744,6 +913,188 @@ for (const engineName of engineNames) {
       await tab.resize(1280, 800, 4);
       await axe('zoomed to 400 %');
       await close(tab);
+    });
+
+    test('the dark scheme where the system asks for it: axe finds no violation; the charts\' text has 4.5:1 and their lines 3:1, as in the light, and on paper', async () => {
+      // The light, in the engine of the other tests.
+      const plain = await engine.open();
+      await plain.click('button[data-sample="monthly"]');
+      assert.equal(await answers(plain, ['3', 'n', 'n']), 'ended: status 0');
+      const light = assertChartContrast(await chartColours(plain), 'light');
+      // The scheme changed under the open page (Chromium's emulation alone
+      // does that): the charts are drawn again, in its colours.
+      if (chromium) {
+        await plain.evaluate(() => { window.charts[0].plot.testOld = true; });
+        await (await plain.page.createCDPSession()).send('Emulation.setEmulatedMedia',
+          { features: [{ name: 'prefers-color-scheme', value: 'dark' }] });
+        await plain.waitFor(() => window.charts.length === 4 && !window.charts[0].plot.testOld);
+        const switched = await chartColours(plain);
+        assertChartContrast(switched, 'switched to dark');
+        assert.ok(luminance(switched[0].axes[1].text) > luminance(switched[0].paper), 'switched: light labels on dark');
+      }
+      await close(plain);
+      // An engine of its own that asks for the dark scheme (Chromium's
+      // emulation, Firefox's preference, MiniBrowser's --dark-mode).
+      const own = await launch(engineName, page, scratch, { dark: true });
+      try {
+        const tab = await own.open();
+        assert.ok(await tab.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches), 'the engine asks for the dark scheme');
+        const ink = await tab.evaluate(() => getComputedStyle(document.body).color);
+        const paper = await tab.evaluate(() => getComputedStyle(document.body).backgroundColor);
+        assert.ok(luminance(paper) < luminance(ink), 'light text on a dark page: ' + ink + ' on ' + paper);
+        assert.deepEqual(await axeViolations(tab), [], 'dark, before data');
+        await tab.click('button[data-sample="monthly"]');
+        assert.equal(await answers(tab, ['3', 'n', 'n']), 'ended: status 0');
+        const drawn = await chartColours(tab);
+        assert.equal(drawn.length, 4);
+        for (const c of drawn) assert.equal(c.paper, paper, c.name + ' lies on the dark page');
+        const dark = assertChartContrast(drawn, 'dark');
+        await showNumbers(tab);
+        assert.deepEqual(await axeViolations(tab), [], 'dark, the charts and their numbers shown');
+        // Printed from the dark screen, the charts are drawn in the light
+        // colours of paper, and in the dark again after (WebKitWebDriver
+        // does not print); so are the finer copies drawn for print: their
+        // opaque pixels dark ink (the labels, titles and observations),
+        // none the dark scheme's light ink.
+        if (engineName !== 'webkit') {
+          await tab.evaluate(() => {
+            window.addEventListener('beforeprint', () => {
+              window.testPrinted = window.charts.map((c) => c.plot.axes.map((a, i) => a.stroke(c.plot, i))).flat();
+              window.testCopies = Array.from(document.querySelectorAll('#chart-list .plot-print canvas'), (canvas) => {
+                const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+                const ink = { dark: 0, light: 0 };
+                for (let i = 0; i < pixels.length; i += 4) {
+                  if (pixels[i + 3] < 200) continue;
+                  const sum = pixels[i] + pixels[i + 1] + pixels[i + 2];
+                  if (sum < 150) ink.dark++;
+                  else if (sum > 600) ink.light++;
+                }
+                return ink;
+              });
+            });
+          });
+          await tab.pdf(path.join(scratch, engineName + '-dark.pdf'));
+          const printed = await tab.evaluate(() => window.testPrinted);
+          assert.equal(printed.length, 8, 'the charts\' axes as printed');
+          for (const colour of printed) assert.ok(contrast(colour, 'rgb(255, 255, 255)') >= 4.5, 'printed labels ' + colour + ' on white');
+          const copies = await tab.evaluate(() => window.testCopies);
+          assert.equal(copies.length, 4, 'a copy for print of each chart');
+          copies.forEach((ink, i) => {
+            assert.ok(ink.dark > 300 && ink.light === 0, drawn[i].name + '\'s copy for print in paper\'s colours: ' +
+              ink.dark + ' pixels of dark ink, ' + ink.light + ' of light');
+          });
+          await tab.waitFor(() => window.charts.length === 4);
+          assert.deepEqual((await chartColours(tab)).map((c) => c.axes[0].text), drawn.map((c) => c.axes[0].text), 'dark again after printing');
+        }
+        // The program's message on standard error, after answers typed.
+        await tab.fill('#text', '12 many 2 2020\n');
+        await tab.evaluate(() => { document.getElementById('status').textContent = ''; });
+        await tab.click('#run');
+        assert.equal(await ended(tab), 'ended: status 1');
+        assert.deepEqual(await axeViolations(tab), [], 'dark, a message on standard error');
+        report(engineName + ': the charts\' lowest contrast: text ' + light.text.toFixed(2) + ':1 and lines ' +
+          light.lines.toFixed(2) + ':1 in the light, ' + dark.text.toFixed(2) + ':1 and ' + dark.lines.toFixed(2) + ':1 in the dark');
+        await close(tab);
+      } finally {
+        await own.close();
+      }
+    });
+
+    test('forced colours: the charts\' labels, titles, grid and legend swatches in the system\'s colours, the fitted lines dashed', {
+      skip: engineName === 'webkit' && 'WebKitGTK has no forced colours: (forced-colors: none) always matches there',
+    }, async () => {
+      // The system's colours as the page resolves them.
+      const system = (tab) => tab.evaluate(() => {
+        const probe = document.createElement('span');
+        probe.style.forcedColorAdjust = 'none';
+        document.body.appendChild(probe);
+        const found = {};
+        for (const name of ['Canvas', 'CanvasText', 'GrayText', 'Highlight', 'LinkText']) {
+          probe.style.color = name;
+          found[name] = getComputedStyle(probe).color;
+        }
+        probe.remove();
+        return found;
+      });
+      // The pixels of each chart's canvas in the text's colour outside its
+      // plotting area: its tick labels and axis titles, as drawn.
+      const labelPixels = (tab, colour) => tab.evaluate((want) => {
+        const [r, g, b] = want.match(/\d+/g).map(Number);
+        return window.charts.map((c) => {
+          const u = c.plot;
+          const canvas = u.ctx.canvas;
+          const pixels = u.ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+          const { left, top, width, height } = u.bbox;
+          let count = 0;
+          for (let y = 0; y < canvas.height; y++) {
+            for (let x = 0; x < canvas.width; x++) {
+              if (x >= left && x < left + width && y >= top && y < top + height) continue;
+              const i = (y * canvas.width + x) * 4;
+              if (pixels[i + 3] > 200 && Math.abs(pixels[i] - r) + Math.abs(pixels[i + 1] - g) + Math.abs(pixels[i + 2] - b) < 60) count++;
+            }
+          }
+          return count;
+        });
+      }, colour);
+      const check = async (tab, where) => {
+        const colours = await system(tab);
+        const drawn = await chartColours(tab);
+        assert.equal(drawn.length, 4, where);
+        const systems = new Set(Object.values(colours));
+        for (const c of drawn) {
+          const at = where + ', ' + c.name;
+          assert.equal(c.paper, colours.Canvas, at + ': on the system\'s Canvas');
+          for (const a of c.axes) {
+            assert.equal(a.text, colours.CanvasText, at + ': labels and titles in CanvasText');
+            assert.equal(a.grid, colours.GrayText, at + ': the grid in GrayText');
+          }
+          for (const s of c.series) {
+            const swatch = c.swatches[s.label];
+            assert.ok(systems.has(s.colour), at + ': ' + s.label + ' in a system colour, not ' + s.colour);
+            assert.ok(swatch, at + ': ' + s.label + ' has a swatch');
+            assert.equal(swatch.colour, s.colour, at + ': the swatch of ' + s.label + ' in its colour');
+            assert.equal(swatch.style, s.dash ? 'dashed' : 'solid', at + ': the swatch of ' + s.label + ' dashed as it is');
+          }
+          const byLabel = Object.fromEntries(c.series.map((s) => [s.label, s]));
+          if (byLabel.observations) assert.equal(byLabel.observations.dash, null, at + ': the observations solid');
+          for (const fitted of ['trend values', 'centred moving average']) {
+            if (byLabel[fitted]) assert.ok(byLabel[fitted].dash, at + ': the ' + fitted + ' dashed');
+          }
+        }
+        const pixels = await labelPixels(tab, colours.CanvasText);
+        pixels.forEach((n, i) => assert.ok(n > 300, where + ', ' + drawn[i].name + ': ' + n + ' pixels of labels and titles'));
+        report(engineName + ': forced colours, ' + where + ': Canvas ' + colours.Canvas + ', CanvasText ' + colours.CanvasText +
+          '; pixels of labels and titles ' + pixels.join(', '));
+      };
+      if (chromium) {
+        // Emulated under the open page, the charts already drawn: a light
+        // theme, then a dark one.
+        const tab = await engine.open();
+        await tab.click('button[data-sample="monthly"]');
+        assert.equal(await answers(tab, ['3', 'n', 'n']), 'ended: status 0');
+        const cdp = await tab.page.createCDPSession();
+        for (const dark of [false, true]) {
+          await tab.evaluate(() => { window.charts[0].plot.testOld = true; });
+          await cdp.send('Emulation.setEmulatedMedia', { features: [{ name: 'forced-colors', value: 'active' },
+            { name: 'prefers-color-scheme', value: dark ? 'dark' : 'light' }] });
+          await tab.waitFor(() => window.charts.length === 4 && !window.charts[0].plot.testOld);
+          await check(tab, dark ? 'a dark theme' : 'a light theme');
+        }
+        await close(tab);
+        return;
+      }
+      // Firefox started with its own colours always in place of the page's.
+      const own = await launch(engineName, page, scratch, { forcedColours: true });
+      try {
+        const tab = await own.open();
+        assert.ok(await tab.evaluate(() => matchMedia('(forced-colors: active)').matches), 'forced colours are on');
+        await tab.click('button[data-sample="monthly"]');
+        assert.equal(await answers(tab, ['3', 'n', 'n']), 'ended: status 0');
+        await check(tab, 'the browser\'s colours');
+        await close(tab);
+      } finally {
+        await own.close();
+      }
     });
   });
 }

@@ -11,8 +11,10 @@
 // throws leaves the dialogue as it is; the forecast's dot at the typed
 // time, or none with the reason from a transcript that cannot give it; a
 // transcript drawn on its own axis only, refused when it is not one, read
-// from UTF-16, cut or joined; tick labels whole and distinct, seasons by
-// their place in the year, CSV beside PNG; folders and files that cannot
+// from UTF-16 (without its mark too), cut or joined; files dropped
+// together, paired or named with why they were left out; tick labels
+// whole and distinct, seasons by their place in the year, CSV beside PNG;
+// folders and files that cannot
 // be read; a 1 GB file's first prompt, and the renderer's memory (read
 // through Chromium's own protocol, so Chromium only; the first prompt in
 // every engine). The browser is driven
@@ -117,8 +119,10 @@ test('every case\'s Data.txt and answers give the program\'s own bytes in the pa
   await context.close();
 });
 
+// A series with no value at a row (undefined, drawn through) reads as null
+// here, as a gap does: the drawn lines are read in unbroken() below.
 const charts = (tab) => tab.evaluate(() => window.charts.map((c) => ({ name: c.name, caption: c.caption,
-  labels: c.labels, data: c.plot.data.map((s) => Array.from(s)) })));
+  labels: c.labels, data: c.plot.data.map((s) => Array.from(s, (v) => (v === undefined ? null : v))) })));
 // The forecast's dot: [x, value], or null when there is none.
 const dot = (trend) => {
   if (trend.data.length < 4) return null;
@@ -155,19 +159,48 @@ test('the forecast\'s dot at the typed time in a live run, for the tie and the p
   await context.close();
 });
 
-test('a saved transcript: its time from the model that gave the forecast, or no dot and the reason', async () => {
+// The forecast printed after each time typed, by this machine's program.
+const forecastsAt = (data, choice, times) => times.map((t) => forecastOf(native(data, choice + '\ny\n' + t + '\nn\n').stdout));
+// A float as the shortest decimal that reads back as it, and the floats
+// next to it.
+const floatText = (v) => {
+  for (let p = 1; p < 10; p++) if (Math.fround(Number(v.toPrecision(p))) === v) return String(Number(v.toPrecision(p)));
+  return String(v);
+};
+const nextFloat = (v, d) => {
+  const bits = new Uint32Array(new Float32Array([v]).buffer);
+  bits[0] += (v > 0) === (d > 0) ? 1 : -1;
+  return new Float32Array(bits.buffer)[0];
+};
+// The stretches of times that the page found to give a transcript's
+// forecast, typed in a terminal: each end gives its six digits, and the
+// float beyond it does not.
+function checkStretches(bytes, stretches, value, where) {
+  for (const [lo, hi] of stretches) {
+    const ends = [lo, hi, nextFloat(lo, -1), nextFloat(hi, 1)].map(floatText);
+    const got = forecastsAt(bytes, 3, ends);
+    assert.deepEqual(got.slice(0, 2), [value, value], where + ': ' + ends.join(', '));
+    assert.ok(got[2] !== value && got[3] !== value, where + ': beyond ' + ends.join(', ') + ': ' + got.join(', '));
+  }
+}
+
+// A nearly flat line that wins, monthly: its forecast's six digits are the
+// same for times far apart. Found by a search of small series.
+const flat = Buffer.from('12 6 1 2000\n5000\n5000.2\n4999.6\n5000.5\n4999.5\n5000.2\n');
+
+test('a saved transcript: a dot only where its digits fix the time typed, by the program\'s own forecast; alone, none and why', async () => {
   const { tab, context } = await open();
   const data = (name) => Buffer.from(sections(name)['Data.txt'], 'latin1');
   // Choice 3, so that the period is known for the observation numbers.
-  for (const [what, bytes, time, want] of [
-    ['the tie', tied, 2100, /the parabola fits about as well as the straight line, so it may have tied/],
-    ['a line through every observation', Buffer.from('1 3 3 2000\n10\n20\n30\n'), 2020, /may have tied/],
-    ['the parabola', sample('quarterly'), 2025.5, /a parabola gives this value at two times/],
-    ['the curve, by its trace line', data('trace-line-curve-reported.case'), 2024, null],
-    ['a line that does not fit every observation', data('monthly-line-wins.case'), 2026.25, null],
+  for (const [what, bytes, time, fixed] of [
+    ['a nearly flat line', flat, 2000.3, false],
+    ['the line and the parabola tied, the parabola\'s forecast far off', tied, 2100, false],
+    ['a line through every observation', Buffer.from('1 3 3 2000\n10\n20\n30\n'), 2020, true],
+    ['the curve, with its trace line', data('trace-line-curve-reported.case'), 2024, true],
+    ['a line that does not fit every observation', data('monthly-line-wins.case'), 2026.25, true],
   ]) {
     const out = native(bytes, '3\ny\n' + time + '\nn\nn\n').stdout;
-    const [period, , , start] = bytes.toString('latin1').split(/\s+/).map(Number);
+    const period = Number(bytes.toString('latin1').split(/\s+/)[0]);
     for (const withData of [false, true]) {
       const files = [file('out.txt', out)];
       if (withData) files.push(file('Data.txt', bytes));
@@ -175,19 +208,230 @@ test('a saved transcript: its time from the model that gave the forecast, or no 
       await tab.setInputFiles('#saved', files);
       await tab.waitForFunction(() => window.charts.some((c) => c.name === 'Trend'));
       const trend = (await charts(tab)).find((c) => c.name === 'Trend');
+      const stretches = await tab.evaluate(() => {
+        const t = window.charts.find((c) => c.name === 'Trend').forecastTimes;
+        return t ? t.stretches : null;
+      });
       const where = what + (withData ? ', with its Data.txt' : ', alone');
-      if (want) {
+      if (!withData) {
         assert.equal(dot(trend), null, where);
-        assert.match(trend.caption, want, where);
-        assert.match(trend.caption, /not on the axis/, where);
+        assert.match(trend.caption, /the transcript alone does not hold the time typed.*not on the axis/, where);
+        assert.match(trend.caption, /SADs are not shown: they need the exact observations/, where);
         continue;
       }
-      // Alone, against the observation's number.
-      const x = withData ? time : (time - start) * period + 1;
-      assert.ok(Math.abs(dot(trend)[0] - x) < 0.05, where + ': at ' + dot(trend)[0] + ', not ' + x);
-      assert.equal(dot(trend)[1], forecastOf(out), where);
+      checkStretches(bytes, stretches, forecastOf(out), where);
+      const ends = [stretches[0][0], stretches[stretches.length - 1][1]];
+      if (fixed) {
+        const [x, value] = dot(trend);
+        assert.ok(Math.abs(x - time) <= 0.1 / period, where + ': at ' + x + ', not within a tenth of an interval of ' + time);
+        assert.ok(ends[1] - ends[0] <= 0.1 / period, where + ': ' + ends.join(' to '));
+        assert.equal(value, forecastOf(out), where);
+        continue;
+      }
+      // No dot: the times that give the value lie further apart.
+      assert.equal(dot(trend), null, where);
+      assert.match(trend.caption, /the transcript does not hold the time typed: .*not on the axis/, where);
+      assert.ok(ends[1] - ends[0] > 0.1 / period, where + ': ' + ends.join(' to '));
+      assert.ok(ends[0] <= time && time <= ends[1], where + ': ' + time + ' in ' + ends.join(' to '));
     }
   }
+  // A forecast no program prints, of 200,000 digits: no time gives it.
+  const line = data('monthly-line-wins.case');
+  const made = native(line, '1\ny\n2026.25\nn\n').stdout.toString('latin1')
+    .replace(/The forecasted value is \S+/, 'The forecasted value is 0.' + '0'.repeat(200000) + '1');
+  await tab.evaluate(() => { window.charts = []; });
+  await tab.setInputFiles('#saved', [file('out.txt', Buffer.from(made, 'latin1')), file('Data.txt', line)]);
+  await tab.waitForFunction(() => window.charts.some((c) => c.name === 'Trend'));
+  const madeTrend = (await charts(tab)).find((c) => c.name === 'Trend');
+  assert.equal(dot(madeTrend), null);
+  assert.match(madeTrend.caption, /no time typed gives this value with this Data.txt/);
+  // The flat line's forecasts for two times more than a month apart print
+  // alike.
+  assert.equal(new Set(forecastsAt(flat, 1, [2000.3, 2000.4])).size, 1);
+  assert.deepEqual(await tab.problems(), []);
+  await context.close();
+});
+
+// The three SADs of the trend as the native program computes them, from
+// its own code (tests/trendsads), as floats.
+const sadsTool = process.env.SADS || path.join(path.dirname(program), 'tests', 'trendsads');
+function nativeSads(data) {
+  const out = runNative(sadsTool, scratch, data, '').stdout.toString('latin1');
+  const bits = /^sads (\d+) (\d+) (\d+)$/m.exec(out).slice(1).map(Number);
+  return bits.map((b) => new Float32Array(new Uint32Array([b]).buffer)[0]);
+}
+
+// The SAD table beside the trend chart: [model, SAD, chosen] a row.
+const sadTable = (tab) => tab.evaluate(() => {
+  const t = document.querySelector('#chart-list figure table.sads');
+  return t ? Array.from(t.tBodies[0].rows, (r) => Array.from(r.cells, (c) => c.textContent)) : null;
+});
+
+test('the SAD table is the program\'s float SADs, the chosen one marked; the caption names a tie or a NaN only where there is one', async () => {
+  const { tab, context } = await open();
+  const yearly = (values) => Buffer.from('1 ' + values.length + ' ' + values.length + ' 2000\n' + values.join('\n') + '\n');
+  for (const [what, bytes, reported, reason] of [
+    ['the line and the parabola tied', tied, 0, /The straight line and the parabola have the same least SAD.*the last, the parabola, gives the forecast/],
+    ['a flat series: all three tied', yearly([5, 5, 5, 5]), 0, /The straight line, the parabola and the exponential curve have the same least SAD.*the last, the exponential curve, gives the forecast/],
+    ['the parabola', sample('quarterly'), 1, null],
+    ['a nearly flat line, its parabola\'s SAD differing in the seventh digit', yearly([50, 50.2, 49.6, 50.5, 49.5, 50.2]), 0, null],
+    ['the exponential curve', yearly([3.3, 4.2, 6.6, 9.2, 15.2, 21.7, 35.3, 54.1, 82.3]), 2, null],
+    ['two observations: the parabola\'s SAD NaN', yearly([10, 20]), 0, /The parabola has a SAD that is not a number, never chosen/],
+    ['one observation: the line\'s SAD NaN', yearly([7]), -1, /The straight line's SAD is not a number, so no SAD is the least and no model is chosen/],
+  ]) {
+    const want = nativeSads(bytes);
+    const least = want.reduce((m, s) => (m > s ? s : m));  // as the program takes it: a NaN never replaces
+    const tiedAtLeast = want.filter((s) => s === least).length;
+    assert.equal(want.findIndex((s) => s === least), reported, what + ': the native choice');
+    const out = native(bytes, '1\nn\nn\n').stdout;
+    for (const how of ['live', 'saved']) {
+      await tab.evaluate(() => { window.charts = []; });
+      if (how === 'live') await run(tab, bytes, ['1', 'n', 'n']);
+      else await tab.setInputFiles('#saved', [file('out.txt', out), file('Data.txt', bytes)]);
+      await tab.waitForFunction(() => window.charts.some((c) => c.name === 'Trend'));
+      const where = what + ', ' + how;
+      const rows = await sadTable(tab);
+      assert.ok(rows, where + ': a SAD table');
+      assert.deepEqual(rows.map((r) => r[0]), ['straight line', 'parabola', 'exponential curve'], where);
+      rows.forEach((r, m) => {
+        const got = r[1] === 'not a number' ? NaN : Math.fround(Number(r[1]));
+        assert.ok(Object.is(got, want[m]), where + ': the ' + r[0] + '\'s SAD ' + r[1] + ' is ' + want[m]);
+        assert.equal(/reported/.test(r[2]), m === reported, where + ': ' + r[0] + ' marked ' + JSON.stringify(r[2]));
+      });
+      const caption = (await charts(tab)).find((c) => c.name === 'Trend').caption;
+      if (reason) assert.match(caption, reason, where);
+      assert.equal(/same least SAD/.test(caption), tiedAtLeast > 1, where + ': a tie named only where there is one: ' + caption);
+      assert.equal(/not a number/.test(caption), want.some(Number.isNaN), where + ': ' + caption);
+    }
+  }
+  // A Data.txt as long as the transcript's series but not its data (its
+  // fit reports another model): no SADs, and no forecast placed by it.
+  const growth = yearly([3, 4, 6, 9, 14, 21, 31, 47, 70, 105, 158, 237]);
+  await tab.setInputFiles('#saved', [file('out.txt', native(tied, '1\ny\n2100\nn\n').stdout), file('Data.txt', growth)]);
+  await tab.waitForFunction(() => /with the data of Data.txt/.test(document.getElementById('status').textContent));
+  const other = (await charts(tab)).find((c) => c.name === 'Trend');
+  assert.equal(await sadTable(tab), null);
+  assert.equal(dot(other), null);
+  assert.match(other.caption, /the Data.txt chosen with the transcript reports the exponential curve, the transcript the straight line, so it is not its data/);
+  assert.match(other.caption, /without its own data the transcript does not hold the time typed/);
+  assert.deepEqual(await tab.problems(), []);
+  await context.close();
+});
+
+test('every case of tests/cases with a trend, its transcript drawn with its Data.txt: the SADs the native floats, a tie named only where there is one', async () => {
+  const { tab, context } = await open();
+  let count = 0;
+  for (const name of cases) {
+    const c = sections(name);
+    if (c['Data.txt'] === undefined || c.stdout === undefined || !/The forecasted values are :-/.test(c.stdout) ||
+      /^status \d+$/m.test(c.stdout)) continue;
+    const bytes = Buffer.from(c['Data.txt'], 'latin1');
+    const want = nativeSads(bytes);
+    const least = want.reduce((m, s) => (m > s ? s : m));
+    const got = await tab.evaluate(async ([out, data]) => {
+      await window.showSavedTranscript(Uint8Array.from(out, (ch) => ch.charCodeAt(0)), data);
+      const t = document.querySelector('#chart-list figure table.sads');
+      const trend = window.charts.find((x) => x.name === 'Trend');
+      return { caption: trend ? trend.caption : '',
+        rows: t ? Array.from(t.tBodies[0].rows, (r) => Array.from(r.cells, (cell) => cell.textContent)) : null };
+    }, [c.stdout, c['Data.txt']]);
+    if (!got.rows) {
+      // Only a transcript whose lists are cut, or whose trend is not the
+      // data's, has no SAD table.
+      assert.match(got.caption, /SADs are not shown|^$/, name);
+      continue;
+    }
+    got.rows.forEach((r, m) => {
+      const v = r[1] === 'not a number' ? NaN : Math.fround(Number(r[1]));
+      assert.ok(Object.is(v, want[m]), name + ': the ' + r[0] + '\'s SAD ' + r[1] + ' is ' + want[m]);
+    });
+    assert.equal(/same least SAD/.test(got.caption), want.filter((v) => v === least).length > 1, name + ': ' + got.caption);
+    count++;
+  }
+  console.log('# ' + engine.name + ': the SAD tables of ' + count + ' cases equal the native floats');
+  assert.ok(count > 40, count + ' cases with a SAD table');
+  assert.deepEqual(await tab.problems(), []);
+  await context.close();
+});
+
+// Whether the observations' and the trend's drawn lines are unbroken: no
+// row without a value of theirs is a gap, each gap is a value that is not
+// a number, as uPlot holds them and drew them.
+const unbroken = (tab) => tab.evaluate(() => {
+  const u = window.charts.find((c) => c.name === 'Trend').plot;
+  return [1, 2].map((i) => ({
+    nulls: u.data[i].filter((v) => v === null).length,
+    drawnGaps: u.series[i]._paths && u.series[i]._paths.gaps ? u.series[i]._paths.gaps.length : 0,
+    rows: u.data[i].length,
+    without: u.data[i].filter((v) => v === undefined).length,
+  }));
+});
+
+test('the lines run through a forecast between observation times; a gap is a value that is not a number; a far forecast at the edge', async () => {
+  const { tab, context } = await open();
+  // The monthly sample's 2022.54 lies between two months.
+  const monthly = sample('monthly');
+  const out = native(monthly, '1\ny\n2022.54\nn\n').stdout;
+  for (const how of ['live', 'saved']) {
+    await tab.evaluate(() => { window.charts = []; });
+    if (how === 'live') await run(tab, monthly, ['1', 'y', '2022.54', 'n']);
+    else await tab.setInputFiles('#saved', [file('out.txt', out), file('Data.txt', monthly)]);
+    await tab.waitForFunction(() => window.charts.some((c) => c.name === 'Trend'));
+    const trend = (await charts(tab)).find((c) => c.name === 'Trend');
+    assert.ok(Math.abs(dot(trend)[0] - 2022.54) < 0.1 / 12, how + ': the dot at ' + dot(trend)[0]);
+    for (const line of await unbroken(tab)) {
+      assert.deepEqual([line.nulls, line.drawnGaps, line.rows, line.without], [0, 0, 49, 1], how + ': ' + JSON.stringify(line));
+    }
+  }
+  // A value that is not a number is a gap, drawn as one.
+  const values = [5, 6, 7, 'nan', 9, 10, 11, 12];
+  await run(tab, Buffer.from('4 8 2 2019\n' + values.join('\n') + '\n'), ['1', 'n', 'n']);
+  const [observed] = await unbroken(tab);
+  assert.deepEqual([observed.nulls, observed.drawnGaps], [1, 1], JSON.stringify(observed));
+  // A far forecast: the series keep the plot's width, the forecast is at
+  // the edge with its time and value.
+  for (const [time, side] of [[-50, 'min'], [2400, 'max']]) {
+    const quarterly = sample('quarterly');
+    const got = await run(tab, quarterly, ['1', 'y', String(time), 'n']);
+    const trend = (await charts(tab)).find((c) => c.name === 'Trend');
+    const value = forecastOf(got.stdout);
+    assert.deepEqual(dot(trend), [Math.fround(time), value], time + ': the forecast\'s own row');
+    const range = await tab.evaluate(() => {
+      const u = window.charts.find((c) => c.name === 'Trend').plot;
+      return { x: [u.scales.x.min, u.scales.x.max], y: [u.scales.y.min, u.scales.y.max] };
+    });
+    const xs = trend.data[0].filter((x, i) => trend.data[1][i] !== null);
+    assert.ok(range.x[0] >= xs[0] - 0.5 && range.x[1] <= xs[xs.length - 1] + 0.5, time + ': the time axis ' + range.x.join(' to '));
+    const ys = trend.data[1].concat(trend.data[2]).filter((v) => v !== null);
+    assert.ok(range.y[1] - range.y[0] < 2 * (Math.max(...ys) - Math.min(...ys)), time + ': the value axis ' + range.y.join(' to '));
+    const text = /The forecasted value is (\S+)/.exec(got.stdout.toString('latin1'))[1];
+    assert.ok(trend.caption.includes('The forecast for ' + time + ' is ' + text + ', far outside the series: it is shown at the plot\'s edge with its time and value'), trend.caption);
+    void side;
+  }
+  assert.deepEqual(await tab.problems(), []);
+  await context.close();
+});
+
+test('each figure\'s buttons are named by its chart, every accessible name its own', async () => {
+  const { tab, context } = await open();
+  await run(tab, sample('quarterly'), ['3', 'y', '2025.5', 'n', 'n']);
+  const names = await tab.evaluate(() => Array.from(document.querySelectorAll('#chart-list figure')).map((f) => ({
+    figure: f.getAttribute('aria-label'),
+    buttons: Array.from(f.querySelectorAll('button')).map((b) => [b.textContent, b.getAttribute('aria-label')]),
+  })));
+  assert.deepEqual(names.map((f) => f.figure), ['Trend', 'Moving averages', 'Seasonal indices', 'Residuals']);
+  const all = names.flatMap((f) => f.buttons.map((b) => b[1]));
+  assert.equal(new Set(all).size, all.length, all.join('; '));
+  for (const f of names) {
+    assert.deepEqual(f.buttons, ['Save as PNG', 'Save as CSV', 'Show numbers'].map((t) => [t, t + ': ' + f.figure]), f.figure);
+  }
+  // Shown, the table's button says so, still by its chart.
+  const hide = await tab.evaluate(() => {
+    const b = Array.from(document.querySelectorAll('#chart-list figure')[2].querySelectorAll('button')).find((x) => x.textContent === 'Show numbers');
+    b.click();
+    return [b.textContent, b.getAttribute('aria-label'), b.getAttribute('aria-expanded')];
+  });
+  assert.deepEqual(hide, ['Hide numbers', 'Hide numbers: Seasonal indices', 'true']);
   assert.deepEqual(await tab.problems(), []);
   await context.close();
 });
@@ -232,6 +476,89 @@ test('a transcript is drawn on its own axis only; a file that is not one is refu
     assert.deepEqual(await tab.evaluate(() => [document.getElementById('transcript').textContent, window.runsAlive,
       document.getElementById('data-note').textContent]), before, name);
   }
+  assert.deepEqual(await tab.problems(), []);
+  await context.close();
+});
+
+test('files dropped together: a Data.txt and a transcript paired whichever comes first; any other pair named in the status line with why', async () => {
+  const { tab, context } = await open();
+  const monthly = sample('monthly');
+  const quarterly = sample('quarterly');
+  const out = native(monthly, '3\ny\n2030\nn\nn\n').stdout;
+  const other = native(quarterly, '2\nn\n').stdout;
+  // Saved without its byte order mark, as some tools write UTF-16.
+  const utf16 = Buffer.from(out.toString('latin1').replace(/\n/g, '\r\n'), 'utf16le');
+  // Dropped on the page's heading, as a person drops files from a folder.
+  const drop = (files) => tab.evaluate((list) => {
+    const transfer = new DataTransfer();
+    for (const [name, text] of list) {
+      transfer.items.add(new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], name, { type: 'text/plain' }));
+    }
+    document.querySelector('header h1').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, files.map(([name, bytes]) => [name, Buffer.from(bytes).toString('latin1')]));
+  const settled = () => tab.waitForFunction(() => /(^a saved transcript|^ended:)/.test(document.getElementById('status').textContent));
+  const notes = 'notes.txt';
+  // A file of no header paired with a transcript is read as the program
+  // reads it, and the program's own message says why it is no Data.txt.
+  const notesWhy = native(Buffer.from('Some notes\n'), '').stderr.toString('latin1').trim();
+  const literal = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  for (const [what, files, want, first] of [
+    ['a transcript, then its Data.txt', [['out.txt', out], ['Data.txt', monthly]],
+      /^a saved transcript, out\.txt, drawn with the data of Data\.txt; nothing was run$/, 2021],
+    ['a Data.txt, then its transcript', [['Data.txt', monthly], ['out.txt', out]],
+      /^a saved transcript, out\.txt, drawn with the data of Data\.txt; nothing was run$/, 2021],
+    ['a transcript in UTF-16 without its mark, with its Data.txt', [['Data.txt', monthly], ['out-utf16.txt', utf16]],
+      /^a saved transcript, out-utf16\.txt, drawn with the data of Data\.txt; nothing was run$/, 2021],
+    ['two transcripts', [['out.txt', out], ['other.txt', other]],
+      /^a saved transcript, out\.txt, drawn against the observation's number; nothing was run; other\.txt was not drawn: one transcript is drawn at a time, and out\.txt came first$/, 1],
+    ['a transcript with two Data.txt', [['Data.txt', monthly], ['out.txt', out], ['Data2.txt', quarterly]],
+      /^a saved transcript, out\.txt, drawn with the data of Data\.txt; nothing was run; Data2\.txt was not used: Data\.txt gives the transcript its time axis$/, 2021],
+    ['a transcript with a file of no header', [[notes, 'Some notes\n'], ['out.txt', out]],
+      new RegExp('^a saved transcript, out\\.txt, drawn against the observation\'s number \\(notes\\.txt cannot be read as ' +
+        'the program reads it: ' + literal(notesWhy) + '\\); nothing was run$'), 1],
+    ['two Data.txt', [['a.txt', monthly], ['b.txt', quarterly]],
+      /^ended: status 0; b\.txt was not run: a run reads one Data\.txt, and a\.txt came first$/, null],
+    ['two Data.txt of one name', [['Data.txt', monthly], ['Data.txt', quarterly]],
+      /^ended: status 0; Data\.txt \(file 2 of 2\) was not run: a run reads one Data\.txt, and Data\.txt \(file 1 of 2\) came first$/, null],
+    ['a file of no header, then a Data.txt', [[notes, 'Some notes\n'], ['Data.txt', monthly]],
+      /^ended: status 0; notes\.txt was not run: it does not begin with a Data\.txt header, and Data\.txt does$/, null],
+  ]) {
+    await tab.evaluate(() => {
+      window.charts = [];
+      window.waits = 0;
+      document.getElementById('status').textContent = '';
+    });
+    await drop(files);
+    if (first === null) {
+      // The run of the file used, to its first prompt: the status names
+      // what was left out while it runs, and after.
+      await tab.waitForFunction(() => window.waits >= 1);
+      assert.match(await status(tab), /^running /, what);
+      assert.ok((await tab.textContent('#data-note')).includes(' was not run: '), what + ': the data note says it too');
+      await tab.click('#end');
+    }
+    await settled();
+    assert.match(await status(tab), want, what);
+    if (first === null) {
+      assert.ok(native(monthly, '').stdout.equals(Buffer.from(await tab.evaluate(() => window.stdoutBytes()))), what + ': the monthly sample ran');
+      // Run again: the choice is made, and the status says no more of it.
+      await tab.evaluate(() => { window.waits = 0; });
+      await tab.click('#again');
+      await tab.waitForFunction(() => window.waits >= 1);
+      assert.equal(await status(tab), 'running', what + ': run again');
+      await tab.click('#end');
+      await ended(tab);
+    } else {
+      await tab.waitForFunction(() => window.charts.length === 4);
+      const drawn = await charts(tab);
+      assert.equal(drawn[0].data[0][0], first, what + ': the time axis');
+      assert.equal(drawn[0].data[1].filter((v) => v !== null).length, 48, what + ': the transcript drawn');
+    }
+  }
+  // Chosen together under "draw a saved transcript": the same.
+  await tab.setInputFiles('#saved', [file('other.txt', other), file('out.txt', out)]);
+  await tab.waitForFunction(() => /was not drawn/.test(document.getElementById('status').textContent));
+  assert.match(await status(tab), /^a saved transcript, other\.txt, drawn .*; out\.txt was not drawn: one transcript is drawn at a time, and other\.txt came first$/);
   assert.deepEqual(await tab.problems(), []);
   await context.close();
 });

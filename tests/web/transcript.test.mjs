@@ -192,12 +192,14 @@ test('two runs joined: the first read, the others counted and left out', () => {
   assert.equal(parseTranscript(monthly).joined, 0);
 });
 
-test('a saved transcript\'s text from its bytes: as written, UTF-16 with its mark, a UTF-8 mark dropped', () => {
+test('a saved transcript\'s text from its bytes: as written, UTF-16 with its mark or without, a UTF-8 mark dropped', () => {
   const text = cases.find((c) => c.name === 'complete-quarterly.case').stdout;
   const bytes = Buffer.from(text, 'latin1');
   const utf16le = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text.replace(/\n/g, '\r\n'), 'utf16le')]);
   const utf16be = Buffer.from('\ufeff' + text, 'utf16le').swap16();
   for (const [what, b] of [['as written', bytes], ['UTF-16LE, CR LF', utf16le], ['UTF-16BE', utf16be],
+    ['UTF-16LE without its mark', utf16le.subarray(2)], ['UTF-16BE without its mark', utf16be.subarray(2)],
+    ['UTF-16LE without its mark, cut within a character', utf16le.subarray(2, utf16le.length - 1)],
     ['UTF-8 with its mark', Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), bytes])]]) {
     const got = transcriptText(new Uint8Array(b)).text;
     assert.ok(isTranscript(got), what);
@@ -205,6 +207,10 @@ test('a saved transcript\'s text from its bytes: as written, UTF-16 with its mar
     assert.deepEqual(t.analyses.map((a) => a.kind), parseTranscript(text).analyses.map((a) => a.kind), what);
     assert.deepEqual(t.observations, parseTranscript(text).observations, what);
   }
+  // One byte a character, with a few zero bytes among them, stays so.
+  const zeros = Buffer.from(text, 'latin1');
+  for (let i = 1; i < 4096; i += 97) zeros[i] = 0;
+  assert.equal(transcriptText(new Uint8Array(zeros)).text.length, zeros.length, 'a few zero bytes');
   // Not transcripts: a Data.txt, text, a binary, the empty output of a failed load.
   const data = cases.find((c) => c.name === 'complete-quarterly.case')['Data.txt'];
   for (const b of [data, 'The observations are here', '\0\x01\xff\xfe', '']) {
