@@ -417,7 +417,7 @@ THOUSANDS = re.compile(rb"[+-]?[0-9]{1,3}((,[0-9]{3}){2,}(\.[0-9]*)?|,[0-9]{3}\.
 # Bytes that are no white space to the reader, as spreadsheets and old
 # editors write them: a message names them. A lone \xa0 is Latin-1's
 # no-break space only where no other high byte stands before it.
-BLANK = ", not a blank: write a blank in its place or remove it"
+NOTBLANK = ", not a blank: write a blank in its place or remove it"
 SPREADSHEETS = "as spreadsheets write for thousands"
 SPACES = [(rb"\xc2\xa0", "a no-break space", SPREADSHEETS),
           (rb"\xe2\x80\xaf", "a narrow no-break space", SPREADSHEETS),
@@ -481,14 +481,14 @@ def markhint(item, real):
     """The hint for the first byte of SPACES or OTHERS in the item, or "";
     for spaces between thousands (1 to 3 digits, groups of 3, and in a real
     perhaps a decimal point or comma and digits) the number to write."""
-    kinds = [(p, name, BLANK) for p, name, _ in SPACES] + OTHERS
+    kinds = [(p, name, NOTBLANK) for p, name, _ in SPACES] + OTHERS
     found = [(m.start(), m.group(0), name, mend) for p, name, mend in kinds
              for m in [re.search(p, item)] if m]
     if not found:
         return ""
     _, raw, name, mend = min(found)
     m = SPACED.fullmatch(item)
-    if mend == BLANK and m and (real or m.group(3) is None):
+    if mend == NOTBLANK and m and (real or m.group(3) is None):
         number = m.group(1) + re.sub(rb"[^0-9]", b"", m.group(2))
         number += b"." + m.group(3) if m.group(3) else b""
         for p, space, thousands in SPACES:
