@@ -25,6 +25,23 @@
 
 namespace {
 
+// A scratch name of this suite's process alone, since suites of other builds
+// may run at the same time; the same in a death test's child, which on
+// Windows is a process of its own started anew, and so takes the parent's
+// number from the environment it inherits.
+std::string scratch(const char* stem) {
+  const char* id = getenv("TIMESERIES_TEST_PROCESS");
+  std::string number = id ? id : std::to_string(getpid());
+  if (!id) {
+#ifdef _WIN32
+    _putenv_s("TIMESERIES_TEST_PROCESS", number.c_str());
+#else
+    setenv("TIMESERIES_TEST_PROCESS", number.c_str(), 1);
+#endif
+  }
+  return testing::TempDir() + stem + number;
+}
+
 // Puts text on the console input for one test, as the whole input: its end
 // follows.
 class Typed {
@@ -165,8 +182,7 @@ class OnStandardInput {
   }
 
  private:
-  // Of this process alone: suites of other builds may run at the same time.
-  std::string path = testing::TempDir() + "timeseries-long-real-" + std::to_string(getpid());
+  std::string path = scratch("timeseries-long-real-");
   int saved;
 };
 
@@ -469,7 +485,7 @@ void saylines() {
 }
 
 TEST(ConsoleDeathTest, LongLinesAreWrittenWhole) {
-  std::string path = testing::TempDir() + "timeseries-long-line-" + std::to_string(getpid());
+  std::string path = scratch("timeseries-long-line-");
   EXPECT_EXIT(
       {
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
