@@ -437,7 +437,20 @@ async function launchWebKit(scratch, appearance) {
             e.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
           }, [selector, text]);
         },
-        setFiles: (selector, files) => session.findElement(By.css(selector)).sendKeys(files.join('\n')),
+        // WebKitWebDriver now and then answers a file's upload with "Could not
+        // parse element file upload information" (one upload of the seventy
+        // of the cases' test, in one run of several, not again when run
+        // alone): the driver's failure, not the page's, so it is asked again.
+        async setFiles(selector, files) {
+          for (let attempt = 1; ; attempt++) {
+            try {
+              return await session.findElement(By.css(selector)).sendKeys(files.join('\n'));
+            } catch (e) {
+              if (attempt === 3 || !/file upload information/.test(e.message)) throw e;
+              await sleep(200);
+            }
+          }
+        },
         async reload() {
           if (!this.framed) return session.navigate().refresh();
           await session.switchTo().defaultContent();
