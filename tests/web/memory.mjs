@@ -33,3 +33,17 @@ export async function rendererMemory(own, tab) {
   await cdp.detach();
   return Math.min(...readings);
 }
+
+// What a leak of the page's own would keep, after a full garbage
+// collection: the JavaScript heap in use (MB), and the DOM's nodes, its
+// documents and its listeners. A module instance, a chart or a node kept
+// from run to run grows one of these, where the renderer's memory as a
+// whole also moves with the engine's own caches and allocator.
+export async function pageCounters(tab) {
+  const page = await tab.page.createCDPSession();
+  await page.send('HeapProfiler.collectGarbage');
+  const { usedSize } = await page.send('Runtime.getHeapUsage');
+  const { documents, nodes, jsEventListeners } = await page.send('Memory.getDOMCounters');
+  await page.detach();
+  return { heap: usedSize / 1048576, documents, nodes, listeners: jsEventListeners };
+}

@@ -34,7 +34,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { engineNames, launch } from './engines.mjs';
 import { runNative } from './native.mjs';
-import { rendererMemory } from './memory.mjs';
+import { pageCounters, rendererMemory } from './memory.mjs';
 
 const page = path.resolve(process.env.PAGE);
 const program = path.resolve(process.env.PROGRAM);
@@ -864,11 +864,28 @@ for (const engineName of engineNames) {
         // Ten runs first, for the code the first runs compile.
         for (let i = 0; i < 10; i++) await cycle();
         const start = await rendererMemory(own, tab);
+        const before = await pageCounters(tab);
         for (let i = 0; i < 100; i++) await cycle();
         const end = await rendererMemory(own, tab);
+        const after = await pageCounters(tab);
         report(engineName + ': renderer memory: ' + start.toFixed(1) + ' MB after 10 runs, ' + end.toFixed(1) +
-          ' MB after 100 more, a growth of ' + (end - start).toFixed(1) + ' MB');
-        assert.ok(end - start < 10, 'memory growth ' + (end - start).toFixed(1) + ' MB');
+          ' MB after 100 more, a growth of ' + (end - start).toFixed(1) + ' MB; JavaScript heap ' +
+          before.heap.toFixed(2) + ' to ' + after.heap.toFixed(2) + ' MB, nodes ' + before.nodes + ' to ' +
+          after.nodes + ', listeners ' + before.listeners + ' to ' + after.listeners);
+        // Nothing of a run is kept by the page: its heap, documents and
+        // listeners stay as they were (a module instance kept a run grows the
+        // heap by 1.4 MB over the hundred, and the renderer by 17 MB);
+        // Chromium's nodes grow by the answer line's undo history alone, three
+        // typed answers a run, which it caps.
+        assert.ok(after.heap - before.heap < 0.75, 'JavaScript heap growth ' + (after.heap - before.heap).toFixed(2) + ' MB');
+        assert.equal(after.documents, before.documents, 'documents');
+        assert.equal(after.listeners, before.listeners, 'listeners');
+        assert.ok(after.nodes - before.nodes <= 4 * 100, 'nodes grew by ' + (after.nodes - before.nodes));
+        // The renderer's memory as a whole: a bound on what the engine keeps
+        // for the page's drawing and runs (its canvases' and allocator's
+        // pages, about 12 MB over the hundred, less a run as runs go on:
+        // about 150, 100 and 85 KB a run in three fifties).
+        assert.ok(end - start < 20, 'memory growth ' + (end - start).toFixed(1) + ' MB');
         assert.deepEqual(await tab.problems(), []);
       } finally {
         await own.close();
