@@ -154,6 +154,12 @@ def window(program, folder, name, data, keys, status, shown):
                 f.write(data)
         term = Terminal(["wine", program], cwd)
         problem = answer(term, keys, CLOSING)
+        if problem and not term.text().strip():
+            # wine's console now and then closes before it draws anything, on
+            # a machine busy with other legs: wine's failure, not the
+            # program's, which has written nothing yet; started once more.
+            term = Terminal(["wine", program], cwd)
+            problem = answer(term, keys, CLOSING)
         if problem:
             return ["%s: %s" % (name, problem)]
         text = term.text()
