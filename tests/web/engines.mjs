@@ -415,11 +415,26 @@ async function launchWebKit(scratch, appearance) {
             await sleep(100);
           }
         },
-        async evaluate(fn, arg) {
-          const result = await session.executeAsyncScript(
-            'const done = arguments[arguments.length - 1];' +
+        async evaluate(fn, arg, tries = 3) {
+          const script = 'const done = arguments[arguments.length - 1];' +
             'Promise.resolve().then(() => (' + String(fn) + ')(arguments[0]))' +
-            '.then((v) => done({ v: v === undefined ? null : v }), (e) => done({ e: String(e && e.stack || e) }));', arg);
+            '.then((v) => done({ v: v === undefined ? null : v }), (e) => done({ e: String(e && e.stack || e) }));';
+          // WebKitWebDriver now and then answers "Could not parse script
+          // result" on a machine busy with other legs (once in a run of the
+          // whole test command beside another): the driver's failure, not the
+          // page's, so the script is run again: the tests' scripts read the
+          // page or set it to a state, which a second run leaves as the first;
+          // a paste, which a second run would paste again, is tried once.
+          let result;
+          for (let attempt = 1; ; attempt++) {
+            try {
+              result = await session.executeAsyncScript(script, arg);
+              break;
+            } catch (e) {
+              if (attempt >= tries || !/Could not parse script result/.test(e.message)) throw e;
+              await sleep(200);
+            }
+          }
           if (result && 'e' in result) throw new Error('webkit: ' + result.e);
           return result ? result.v : result;
         },
@@ -435,7 +450,7 @@ async function launchWebKit(scratch, appearance) {
             const transfer = new DataTransfer();
             transfer.setData('text/plain', t);
             e.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
-          }, [selector, text]);
+          }, [selector, text], 1);
         },
         // WebKitWebDriver now and then answers a file's upload with "Could not
         // parse element file upload information" (one upload of the seventy
