@@ -64,6 +64,22 @@
     };
   }
 
+  // The module's Data.txt callbacks for a run on the data's Blob: each
+  // opening reads it anew from its start.
+  function dataFile(blob) {
+    let read = null;
+    return {
+      timeseriesOpenData: () => {
+        read = dataReader(blob);
+        return true;
+      },
+      timeseriesReadData: (size) => read(size),
+      timeseriesCloseData: () => {
+        read = null;
+      },
+    };
+  }
+
   // The trend's facts for the charts, from the program's own code in an
   // instance of its own (src/console-web.cpp): the data (a Blob) read as a
   // run reads it, its times, and each model's coefficients and SAD, with
@@ -75,7 +91,6 @@
   // the facts, or of { why } when the data cannot be read as the program
   // reads it.
   page.trendFacts = (dataBlob) => {
-    let readData = null;
     let facts = null;
     let times = null;
     const messages = [];
@@ -84,14 +99,7 @@
       timeseriesWrite: () => {},
       timeseriesError: (bytes) => messages.push(bytes),
       timeseriesRead: () => Promise.resolve(new Uint8Array(0)),
-      timeseriesOpenData: () => {
-        readData = dataReader(dataBlob);
-        return true;
-      },
-      timeseriesReadData: (size) => readData(size),
-      timeseriesCloseData: () => {
-        readData = null;
-      },
+      ...dataFile(dataBlob),
       timeseriesTrend: (count, period, f) => {
         const sad = Array.from(f.subarray(2, 5));
         const least = f[1];
@@ -157,7 +165,6 @@
     const shownOut = new TextDecoder('utf-8');
     const shownErr = new TextDecoder('utf-8');
     let first = true;
-    let readData = null;
 
     const show = (text, kind) => {
       if (self.live) view.show(text, kind);
@@ -241,14 +248,7 @@
           });
         }
       }),
-      timeseriesOpenData: () => {
-        readData = dataReader(dataBlob);
-        return true;
-      },
-      timeseriesReadData: (size) => readData(size),
-      timeseriesCloseData: () => {
-        readData = null;
-      },
+      ...dataFile(dataBlob),
     };
 
     this.done = compiledModule().then((wasm) => {
